@@ -1,0 +1,34 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Value.h"
+
+namespace platform {
+
+// The application's resources and its information dictionary (resources/Info.json, overlaid
+// by the file named in VELMORA_INFO).
+class Bundle {
+public:
+    static Bundle& main();
+
+    // Folders searched for resources: VELMORA_RESOURCES (colon-separated) or the built-in ones.
+    std::vector<std::string> resourceDirectories() const;
+    std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+
+    Value infoDictionary();
+    Value objectForInfoDictionaryKey(const std::string& key);
+    // A text setting, or the empty text when it is missing.
+    std::string infoString(const std::string& key);
+    // Tests: read the dictionary again (after changing VELMORA_INFO or VELMORA_RESOURCES).
+    void reload();
+
+private:
+    std::mutex mutex_;
+    std::optional<Value> info_;
+};
+
+}  // namespace platform

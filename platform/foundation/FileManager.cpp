@@ -1,0 +1,111 @@
+#include "FileManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+std::string FileManager::homeDirectory() {
+    if (const char* h = std::getenv("VELMORA_HOME"); h && *h) return h;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/velmora";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/share/velmora";
+}
+
+std::string FileManager::documentsDirectory() {
+    std::string dir = homeDirectory() + "/Documents";
+    createDirectoryAtPath(dir);
+    return dir;
+}
+
+std::string FileManager::documentPath(std::string_view fileName) {
+    return documentsDirectory() + "/" + std::string(fileName);
+}
+
+bool FileManager::fileExistsAtPath(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+bool FileManager::copyItemAtPath(const std::string& from, const std::string& to, std::string* error) {
+    std::error_code ec;
+    if (fs::exists(to, ec)) {
+        if (error) *error = "file exists: " + to;
+        return false;
+    }
+    auto bytes = contentsAtPath(from);
+    if (!bytes) {
+        if (error) *error = "cannot read: " + from;
+        return false;
+    }
+    return writeAtomically(to, *bytes, error);
+}
+
+bool FileManager::removeItemAtPath(const std::string& path, std::string* error) {
+    std::error_code ec;
+    bool removed = fs::remove(path, ec);
+    if (!removed && error) *error = ec ? ec.message() : "no such file: " + path;
+    return removed;
+}
+
+bool FileManager::createDirectoryAtPath(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+std::optional<std::string> FileManager::contentsAtPath(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(out).str();
+}
+
+bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+    fs::path target(path);
+    if (target.has_parent_path()) createDirectoryAtPath(target.parent_path().string());
+    std::string tmp = path + ".tmp-XXXXXX";
+    int fd = mkstemp(tmp.data());
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    if (fd < 0) return fail("cannot create");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return fail("cannot write");
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(tmp.c_str());
+        return fail("cannot flush");
+    }
+    ::chmod(tmp.c_str(), 0644);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return fail("cannot rename");
+    }
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+#include "UserDefaults.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "DebugConsole.h"
+#include "FileManager.h"
+
+namespace platform {
+
+namespace {
+std::mutex gStandardMutex;
+std::unique_ptr<UserDefaults> gStandard;
+
+void flushAtExit() {
+    std::lock_guard lock(gStandardMutex);
+    if (gStandard) gStandard->synchronize();
+}
+}  // namespace
+
+UserDefaults& UserDefaults::standard() {
+    std::lock_guard lock(gStandardMutex);
+    if (!gStandard) {
+        static bool registered = (std::atexit(flushAtExit), true);
+        (void)registered;
+        gStandard = std::make_unique<UserDefaults>(FileManager::homeDirectory() + "/Preferences.json");
+    }
+    return *gStandard;
+}
+
+void UserDefaults::resetStandard() {
+    std::lock_guard lock(gStandardMutex);
+    gStandard.reset();
+}
+
+UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); }
+
+UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::load() {
+    auto text = FileManager::contentsAtPath(path_);
+    if (!text) return;
+    Value v = Value::fromJson(*text);
+    if (const ValueMap* m = v.map()) {
+        values_ = *m;
+    } else {
+        // A damaged store starts empty; the next flush replaces it.
+        DebugConsole::log("Preferences.json is damaged; starting with empty settings");
+    }
+}
+
+Value UserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = values_.find(key);
+    return it == values_.end() ? Value() : it->second;
+}
+
+std::int64_t UserDefaults::integerForKey(const std::string& key) const { return objectForKey(key).integerValue(); }
+bool UserDefaults::boolForKey(const std::string& key) const { return objectForKey(key).boolValue(); }
+double UserDefaults::doubleForKey(const std::string& key) const { return objectForKey(key).doubleValue(); }
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
+    Value v = objectForKey(key);
+    if (v.isText() || v.isInteger() || v.isReal()) return v.stringValue();
+    return std::nullopt;
+}
+
+void UserDefaults::setObject(Value value, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (value.isNone())
+        values_.erase(key);
+    else
+        values_[key] = std::move(value);
+    dirty_ = true;
+}
+
+void UserDefaults::setInteger(std::int64_t value, const std::string& key) { setObject(Value(static_cast<long long>(value)), key); }
+void UserDefaults::setBool(bool value, const std::string& key) { setObject(Value(value), key); }
+void UserDefaults::setDouble(double value, const std::string& key) { setObject(Value(value), key); }
+void UserDefaults::removeObjectForKey(const std::string& key) { setObject(Value(), key); }
+
+bool UserDefaults::synchronize() {
+    std::string json;
+    {
+        std::lock_guard lock(mutex_);
+        json = Value(values_).toJson();
+        dirty_ = false;
+    }
+    std::string error;
+    if (!FileManager::writeAtomically(path_, json, &error)) {
+        DebugConsole::log("Preferences.json not written: " + error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

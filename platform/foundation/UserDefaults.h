@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "Value.h"
+
+namespace platform {
+
+// The user-defaults store, kept in <home>/Preferences.json. Values set without synchronize()
+// are read back at once and written at exit.
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+    // Tests: drop the shared store and load it again from the current home folder.
+    static void resetStandard();
+
+    explicit UserDefaults(std::string path);
+    ~UserDefaults();
+
+    std::int64_t integerForKey(const std::string& key) const;
+    bool boolForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    Value objectForKey(const std::string& key) const;
+
+    void setInteger(std::int64_t value, const std::string& key);
+    void setBool(bool value, const std::string& key);
+    void setDouble(double value, const std::string& key);
+    void setObject(Value value, const std::string& key);  // none removes the key
+    void removeObjectForKey(const std::string& key);
+
+    // Atomic write of the whole store; false when it could not be written.
+    bool synchronize();
+    const std::string& path() const { return path_; }
+
+private:
+    void load();
+
+    std::string path_;
+    mutable std::mutex mutex_;
+    ValueMap values_;
+    bool dirty_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,8 @@
+CREATE TABLE servers (
+  servername TEXT,
+  sectionname TEXT,
+  ip TEXT,
+  port INTEGER,
+  sectiondes TEXT,
+  serverdes TEXT
+);
