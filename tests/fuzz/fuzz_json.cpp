@@ -1,0 +1,14 @@
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "NSStringZentri.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    platform::Value v = JsonValue(text);
+    // Only objects and arrays come back, and what comes back serialises again.
+    if (!v.isNone() && !v.isMap() && !v.isArray()) __builtin_trap();
+    if (!v.isNone()) (void)v.toJson();
+    return 0;
+}
