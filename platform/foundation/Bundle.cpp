@@ -23,9 +23,17 @@ std::vector<std::string> splitColons(const std::string& s) {
     return out;
 }
 
+// Maps merge key by key, so an overlay can change one stand-in answer and keep the rest.
 void overlay(ValueMap& into, const Value& from) {
-    if (const ValueMap* m = from.map())
-        for (const auto& [k, v] : *m) into[k] = v;
+    const ValueMap* m = from.map();
+    if (!m) return;
+    for (const auto& [k, v] : *m) {
+        ValueMap* existing = into[k].map();
+        if (existing && v.isMap())
+            overlay(*existing, v);
+        else
+            into[k] = v;
+    }
 }
 
 }  // namespace

@@ -113,12 +113,16 @@ TEST_F(StorageTest, BundleFindsResourcesAndOverlaysInfo) {
     EXPECT_FALSE(bundle.pathForResource("../Info", "json").has_value());
     EXPECT_EQ(bundle.infoString("CFBundleDisplayName"), "Velmora");
 
-    writeFile(home() + "/overlay.json", R"({"CFBundleDisplayName": "Velmora Test", "Extra": 3})");
+    writeFile(home() + "/overlay.json",
+              R"({"CFBundleDisplayName": "Velmora Test", "Extra": 3, "StandIn": {"QQResultCode": -4}})");
     setenv("VELMORA_INFO", (home() + "/overlay.json").c_str(), 1);
     bundle.reload();
     EXPECT_EQ(bundle.infoString("CFBundleDisplayName"), "Velmora Test");
     EXPECT_EQ(bundle.objectForInfoDictionaryKey("Extra").integerValue(), 3);
     EXPECT_FALSE(bundle.infoString("LeaderboardSalt").empty());  // base values stay
+    platform::Value standIn = bundle.objectForInfoDictionaryKey("StandIn");
+    EXPECT_EQ(standIn["QQResultCode"].integerValue(), -4);
+    EXPECT_TRUE(standIn["WeChatInstalled"].boolValue());  // nested maps merge key by key
 
     writeFile(home() + "/overlay.json", "broken");
     bundle.reload();

@@ -1,0 +1,10 @@
+#include "URLRequest.h"
+
+#include <utility>
+
+namespace platform {
+
+URLRequest::URLRequest(std::string url, URLRequestCachePolicy cachePolicy, double timeoutInterval)
+    : url_(std::move(url)), cachePolicy_(cachePolicy), timeoutInterval_(timeoutInterval) {}
+
+}  // namespace platform
