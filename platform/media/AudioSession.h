@@ -1,0 +1,28 @@
+#pragma once
+
+#include <mutex>
+
+namespace platform {
+
+enum class AudioSessionCategory { SoloAmbient, Playback };
+
+// The application's audio session. Its category and activity are kept for whoever asks;
+// activating it opens the sound output ahead of the first sound.
+class AudioSession {
+public:
+    static AudioSession& sharedInstance();
+
+    bool setCategory(AudioSessionCategory category);
+    AudioSessionCategory category() const;
+    bool setActive(bool active);
+    bool isActive() const;
+
+private:
+    AudioSession() = default;
+
+    mutable std::mutex mutex_;
+    AudioSessionCategory category_ = AudioSessionCategory::SoloAmbient;
+    bool active_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+#include <cstdlib>
+
+#include "AudioDecoder.h"
+#include "AudioPlayer.h"
+#include "AudioSink.h"
+#include "Bundle.h"
+#include "VelmoraTest.h"
+
+namespace {
+
+using platform::AudioSink;
+
+// A sink of its own on SDL's dummy driver, which takes samples at the real rate and plays
+// them nowhere. Waits are real time, bounded by runUntil.
+class AudioSinkTest : public velmora::test::VelmoraTest {
+protected:
+    void SetUp() override {
+        VelmoraTest::SetUp();
+        unsetenv("VELMORA_AUDIO");
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        auto path = platform::Bundle::main().pathForResource("alert6", "mp3");
+        ASSERT_TRUE(path);
+        pcm = platform::AudioDecoder::decodeFile(*path);
+        ASSERT_TRUE(pcm);
+    }
+
+    void TearDown() override {
+        setenv("VELMORA_AUDIO", "none", 1);
+        unsetenv("SDL_AUDIODRIVER");
+        VelmoraTest::TearDown();
+    }
+
+    bool finished(AudioSink& sink, AudioSink::VoiceId id) {
+        return runUntil([&] { return sink.stats(id) && sink.stats(id)->finished; }, 15.0);
+    }
+
+    std::shared_ptr<const platform::PcmBuffer> pcm;
+};
+
+TEST_F(AudioSinkTest, DummyDeviceTakesADecodedSoundToItsEnd) {
+    AudioSink sink;
+    const std::size_t frames = pcm->frames();
+    auto id = sink.start(pcm, frames / 2, 1);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(finished(sink, id));
+    EXPECT_EQ(sink.state(), AudioSink::State::Audible);
+    auto stats = sink.stats(id);
+    // The second half, then the whole sound once more, and not a frame beyond.
+    EXPECT_EQ(stats->framesConsumed, frames - frames / 2 + frames);
+    EXPECT_GT(stats->peak, 8000);
+    sink.stop(id);
+    EXPECT_FALSE(sink.stats(id));
+}
+
+TEST_F(AudioSinkTest, EndlessVoiceRunsUntilStopped) {
+    AudioSink sink;
+    auto id = sink.start(pcm, 0, -1);
+    ASSERT_TRUE(runUntil([&] { return sink.stats(id) && sink.stats(id)->framesConsumed > pcm->frames() + 2048; }, 15.0));
+    EXPECT_FALSE(sink.stats(id)->finished);
+    sink.stop(id);
+    EXPECT_TRUE(sink.voices().empty());
+}
+
+TEST_F(AudioSinkTest, PlayerHandsItsPositionAndRemainingLoopsToTheOutput) {
+    // The player's own time stands still, so only the output moves on.
+    useManualClock();
+    AudioSink sink;
+    auto player = platform::AudioPlayer::create(*platform::Bundle::main().pathForResource("alert6", "mp3"), nullptr, sink);
+    ASSERT_TRUE(player);
+    player->setNumberOfLoops(1);
+    player->setCurrentTime(player->duration() - 0.1);
+    player->play();
+    auto voices = sink.voices();
+    ASSERT_EQ(voices.size(), 1u);
+    ASSERT_TRUE(finished(sink, voices[0].first));
+    const auto expected = static_cast<double>(pcm->frames()) + 0.1 * platform::PcmBuffer::kRate;
+    EXPECT_NEAR(static_cast<double>(sink.stats(voices[0].first)->framesConsumed), expected, 2.0);
+    player->pause();
+    EXPECT_TRUE(sink.voices().empty());
+    player->play();
+    EXPECT_EQ(sink.voices().size(), 1u);
+    player.reset();
+    EXPECT_TRUE(sink.voices().empty());
+}
+
+TEST_F(AudioSinkTest, WithoutADeviceTheSinkStaysSilent) {
+    struct Case {
+        const char* what;
+        const char* audio;
+        const char* driver;
+    };
+    for (const Case& c : {Case{"switched off", "none", "dummy"}, Case{"no such driver", nullptr, "no-such-driver"}}) {
+        SCOPED_TRACE(c.what);
+        if (c.audio)
+            setenv("VELMORA_AUDIO", c.audio, 1);
+        else
+            unsetenv("VELMORA_AUDIO");
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        AudioSink sink;
+        sink.open();
+        ASSERT_TRUE(runUntil([&] { return sink.state() != AudioSink::State::Opening; }, 15.0));
+        EXPECT_EQ(sink.state(), AudioSink::State::Silent);
+        EXPECT_EQ(sink.start(pcm, 0, -1), 0u);
+        EXPECT_TRUE(sink.voices().empty());
+    }
+    EXPECT_TRUE(logged("sound output unavailable"));
+}
+
+}  // namespace
