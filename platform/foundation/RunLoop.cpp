@@ -221,7 +221,10 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double realTimeou
 }
 
 void RunLoop::reset() {
-    for (auto& t : timers_) t->valid_ = false;
+    for (auto& t : timers_) {
+        t->valid_ = false;
+        if (!t->firing_) t->block_ = nullptr;
+    }
     timers_.clear();
     sources_.clear();
     {
@@ -259,14 +262,23 @@ void Timer::invalidate() {
     if (!valid_) return;
     valid_ = false;
     RunLoop::main().removeTimer(this);
+    // Like the platform, an invalid timer lets go of what its block holds.
+    if (!firing_) block_ = nullptr;
 }
 
 void Timer::fire() {
     if (!valid_) return;
     auto self = shared_from_this();
+    runBlock();
+    if (!repeats_) invalidate();
+}
+
+void Timer::runBlock() {
+    firing_ = true;
     auto block = block_;
     if (block) block();
-    if (!repeats_) invalidate();
+    firing_ = false;
+    if (!valid_) block_ = nullptr;
 }
 
 void Timer::fireScheduled(double now) {
@@ -280,9 +292,11 @@ void Timer::fireScheduled(double now) {
         // Valid while its block runs, invalid afterwards, as the platform does.
         RunLoop::main().removeTimer(this);
     }
-    auto block = block_;
-    if (block) block();
-    if (!repeats_) valid_ = false;
+    runBlock();
+    if (!repeats_) {
+        valid_ = false;
+        block_ = nullptr;
+    }
 }
 
 }  // namespace platform

@@ -122,6 +122,7 @@ private:
     friend class RunLoop;
     Timer(double interval, bool repeats, std::function<void()> block, RunLoopMode mode);
     void fireScheduled(double now);
+    void runBlock();
 
     double interval_;
     bool repeats_;
@@ -130,6 +131,7 @@ private:
     double fireAt_ = 0;
     std::uint64_t seq_ = 0;
     bool valid_ = true;
+    bool firing_ = false;
 };
 
 }  // namespace platform

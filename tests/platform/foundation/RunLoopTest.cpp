@@ -166,3 +166,16 @@ TEST_F(RunLoopTest, MainQueueAsyncAfterRunsOnTheClock) {
     advance(0.1);
     EXPECT_TRUE(ran);
 }
+
+TEST_F(RunLoopTest, TimersLetGoOfTheirBlocksOnceDone) {
+    useManualClock();
+    auto held = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = held;
+    auto oneShot = Timer::scheduledTimer(1.0, false, [held] {});
+    auto cancelled = Timer::scheduledTimer(1.0, true, [held] {});
+    held.reset();
+    cancelled->invalidate();
+    EXPECT_FALSE(watch.expired());  // the one-shot still holds it
+    advance(1.0);
+    EXPECT_TRUE(watch.expired());
+}
