@@ -8,6 +8,7 @@
 
 #include "Format.h"
 #include "MD5.h"
+#include "TextLayout.h"
 #include "Utf16.h"
 
 namespace {
@@ -88,4 +89,9 @@ std::string getChineseCalendarWithDate(double secondsSince1970) {
     ucal_close(cal);
     if (U_FAILURE(status) || month < 0 || month > 11 || day < 1 || day > 30) return {};
     return std::string(months[month]) + days[day - 1];
+}
+
+platform::Size sizeWithFont(const OptionalText& text, const platform::Font& font, double width) {
+    if (!isValid(text)) return {0, 0};
+    return platform::TextLayout::measure(*text, font, width);
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "Font.h"
+#include "Geometry.h"
 #include "Value.h"
 
 // Text helpers. A missing text is std::nullopt: isValid answers false for it and the others
@@ -26,3 +28,5 @@ OptionalText cdnCropUrl(const OptionalText& text, long width, long height);
 std::string getLevelNameBy(std::int64_t value);
 // Month and day in the Chinese calendar, e.g. "正月初一".
 std::string getChineseCalendarWithDate(double secondsSince1970);
+// The size a valid text needs in the font within the width, any height; zero otherwise.
+platform::Size sizeWithFont(const OptionalText& text, const platform::Font& font, double width);

@@ -203,6 +203,9 @@ public:
 
     // Storyboard: applies the attributes of a scene element (see Storyboard.h). Subclasses
     // handle their own keys and call the base.
+    // View keys: "frame" [x,y,w,h], "backgroundColor" ("#rrggbb[aa]" or [r,g,b,a]), "tintColor", "alpha",
+    // "hidden", "tag", "cornerRadius", "borderWidth", "borderColor", "clipsToBounds",
+    // "userInteractionEnabled", "exclusiveTouch", "autoresizingMask" (number or names), "contentMode".
     virtual void configure(const Value& attributes);
 
     // Drawing: the renderer sets up frame, transform, alpha, clipping, background, corner

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Animator.h"
+#include "Application.h"
 #include "Bundle.h"
 #include "DebugConsole.h"
 #include "FileManager.h"
@@ -23,7 +25,11 @@ void VelmoraTest::SetUp() {
     home_ = makeTempDir("velmora-test");
     setenv("VELMORA_HOME", home_.c_str(), 1);
     unsetenv("VELMORA_INFO");
+    // Tests never reach for a real sound device.
+    setenv("VELMORA_AUDIO", "none", 1);
     platform::RunLoop::main().reset();
+    platform::Animator::shared().reset();
+    platform::Application::sharedApplication().reset();
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::resetStandard();
     platform::Bundle::main().reload();
@@ -32,6 +38,8 @@ void VelmoraTest::SetUp() {
 }
 
 void VelmoraTest::TearDown() {
+    platform::Animator::shared().reset();
+    platform::Application::sharedApplication().reset();
     platform::RunLoop::main().reset();
     platform::NotificationCenter::defaultCenter().reset();
     platform::UserDefaults::resetStandard();

@@ -1,0 +1,190 @@
+#include "NavigationController.h"
+
+#include <algorithm>
+
+#include "DebugConsole.h"
+#include "Screen.h"
+
+namespace platform {
+
+namespace {
+// How far the view underneath moves while the top one slides over it.
+constexpr double kUnderlapShift = 0.3;
+}  // namespace
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> rootViewController) {
+    if (!rootViewController) return;
+    stack_.push_back(rootViewController);
+    addChildViewController(rootViewController);
+}
+
+std::shared_ptr<ViewController> NavigationController::topViewController() const {
+    return stack_.empty() ? nullptr : stack_.back();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
+    if (auto presented = presentedViewController()) return presented;
+    return topViewController();
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChildren() const {
+    if (stack_.empty()) return {};
+    return {stack_.back()};
+}
+
+std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
+    if (!bar_) {
+        bar_ = std::make_shared<NavigationBar>(Rect(0, 0, Screen::mainScreen().bounds().width(), NavigationBar::kHeight));
+        bar_->setHidden(barHidden_);
+        refreshBar();
+    }
+    return bar_;
+}
+
+void NavigationController::loadView() {
+    auto container = std::make_shared<View>(Screen::mainScreen().bounds());
+    container->setBackgroundColor(Color::whiteColor());
+    container->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    setView(container);
+    auto bar = navigationBar();
+    bar->setFrame(Rect(0, 0, container->bounds().width(), NavigationBar::kHeight));
+    container->addSubview(bar);
+    if (auto top = topViewController()) install(top, 0);
+}
+
+Rect NavigationController::contentFrame() {
+    Rect b = view()->bounds();
+    if (barHidden_) return Rect(0, 0, b.width(), b.height());
+    return Rect(0, NavigationBar::kHeight, b.width(), std::max(0.0, b.height() - NavigationBar::kHeight));
+}
+
+void NavigationController::install(const std::shared_ptr<ViewController>& controller, double offsetX) {
+    auto v = controller->view();
+    Rect f = contentFrame();
+    v->setFrame(Rect(f.minX() + offsetX, f.minY(), f.width(), f.height()));
+    v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    view()->insertSubviewBelow(v, bar_.get());
+}
+
+void NavigationController::refreshBar() {
+    if (!bar_) return;
+    auto top = topViewController();
+    auto previous = stack_.size() >= 2 ? stack_[stack_.size() - 2] : nullptr;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    bar_->setItems(top ? top->navigationItem() : nullptr, previous ? previous->navigationItem() : nullptr, [weakSelf] {
+        if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock())) self->popViewControllerAnimated(true);
+    });
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated) {
+    if (!controller) return;
+    if (std::find(stack_.begin(), stack_.end(), controller) != stack_.end() ||
+        (controller->parentViewController() && controller->parentViewController() != this)) {
+        DebugConsole::log(format("NavigationController: %@ is already in a navigation stack", controller->className()));
+        return;
+    }
+    finishPendingTransition();
+    auto from = topViewController();
+    stack_.push_back(controller);
+    addChildViewController(controller);
+    refreshBar();
+    if (!isViewLoaded()) return;
+    const bool shown = isVisible() && from;
+    animated = animated && shown;
+    const double width = view()->bounds().width();
+    install(controller, animated ? width : 0);
+    auto fromView = from ? from->view() : nullptr;
+    if (!shown) {
+        if (fromView) fromView->removeFromSuperview();
+        if (isVisible()) runTransition(nullptr, controller, false, {});
+        return;
+    }
+    const Rect target = contentFrame();
+    if (animated) {
+        auto toView = controller->view();
+        View::animate(kTransitionDuration, [toView, fromView, target, width] {
+            toView->setFrame(target);
+            fromView->setFrame(Rect(target.minX() - width * kUnderlapShift, target.minY(), target.width(), target.height()));
+        });
+    }
+    runTransition(from, controller, animated, [fromView, target] {
+        fromView->removeFromSuperview();
+        fromView->setFrame(target);
+    });
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+    if (stack_.size() < 2) return nullptr;
+    auto removed = popTo(stack_.size() - 2, animated);
+    return removed.empty() ? nullptr : removed.back();
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated) {
+    return popTo(0, animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
+    const std::shared_ptr<ViewController>& controller, bool animated) {
+    auto it = std::find(stack_.begin(), stack_.end(), controller);
+    if (it == stack_.end()) {
+        DebugConsole::log("NavigationController: cannot pop to a controller that is not in the stack");
+        return {};
+    }
+    return popTo(static_cast<size_t>(it - stack_.begin()), animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(size_t index, bool animated) {
+    if (stack_.empty() || index + 1 >= stack_.size()) return {};
+    finishPendingTransition();
+    std::vector<std::shared_ptr<ViewController>> removed(stack_.begin() + static_cast<long>(index) + 1, stack_.end());
+    stack_.resize(index + 1);
+    auto from = removed.back();
+    auto to = stack_.back();
+    // Those between leave without being seen.
+    for (size_t i = 0; i + 1 < removed.size(); ++i) {
+        if (removed[i]->isViewLoaded()) removed[i]->view()->removeFromSuperview();
+        removeChildViewController(removed[i].get());
+    }
+    if (!isViewLoaded()) {
+        removeChildViewController(from.get());
+        refreshBar();
+        return removed;
+    }
+    const bool shown = isVisible();
+    animated = animated && shown;
+    const double width = view()->bounds().width();
+    auto fromView = from->view();
+    install(to, animated ? -width * kUnderlapShift : 0);
+    view()->insertSubviewBelow(to->view(), fromView.get());
+    refreshBar();
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    auto finish = [weakSelf, from, fromView] {
+        fromView->removeFromSuperview();
+        if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock())) {
+            self->removeChildViewController(from.get());
+        }
+    };
+    if (!shown) {
+        finish();
+        return removed;
+    }
+    if (animated) {
+        const Rect target = contentFrame();
+        auto toView = to->view();
+        View::animate(kTransitionDuration, [toView, fromView, target, width] {
+            toView->setFrame(target);
+            fromView->setFrame(Rect(target.minX() + width, target.minY(), target.width(), target.height()));
+        });
+    }
+    runTransition(from, to, animated, finish);
+    return removed;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
+    barHidden_ = hidden;
+    if (bar_) bar_->setHidden(hidden);
+    if (!isViewLoaded()) return;
+    if (auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame());
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "NavigationBar.h"
+#include "ViewController.h"
+
+namespace platform {
+
+// A stack of controllers under a navigation bar. The top one's view fills the space below the
+// bar (the whole screen when the bar is hidden); pushing slides it in, popping slides it out,
+// with the appearance calls of ViewController.
+class NavigationController : public ViewController {
+public:
+    NavigationController() = default;
+    explicit NavigationController(std::shared_ptr<ViewController> rootViewController);
+
+    const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
+    std::shared_ptr<ViewController> topViewController() const;
+    // The top controller, or what it presents.
+    std::shared_ptr<ViewController> visibleViewController() const;
+
+    void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+    // None when only the root is left.
+    std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
+    // The controllers taken off, bottom first.
+    std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
+    std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller,
+                                                                     bool animated);
+
+    std::shared_ptr<NavigationBar> navigationBar();
+    bool isNavigationBarHidden() const { return barHidden_; }
+    void setNavigationBarHidden(bool hidden, bool animated = false);
+
+    void loadView() override;
+    std::string className() const override { return "NavigationController"; }
+
+protected:
+    std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;
+
+private:
+    Rect contentFrame();
+    void install(const std::shared_ptr<ViewController>& controller, double offsetX);
+    void refreshBar();
+    std::vector<std::shared_ptr<ViewController>> popTo(size_t index, bool animated);
+
+    std::vector<std::shared_ptr<ViewController>> stack_;
+    std::shared_ptr<NavigationBar> bar_;
+    bool barHidden_ = false;
+};
+
+}  // namespace platform

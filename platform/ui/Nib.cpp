@@ -1,0 +1,40 @@
+#include "Nib.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "Bundle.h"
+#include "DebugConsole.h"
+#include "ViewTreeBuilder.h"
+
+namespace platform {
+
+std::vector<std::shared_ptr<View>> Nib::loadNamed(const std::string& name, OutletOwner* owner) {
+    auto path = Bundle::main().pathForResource(name, "nib.json");
+    if (!path) {
+        DebugConsole::log("Nib '" + name + "' was not found among the resources");
+        return {};
+    }
+    std::ifstream in(*path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return loadContents(name, Value::fromJson(text.str()), owner);
+}
+
+std::vector<std::shared_ptr<View>> Nib::loadContents(const std::string& name, const Value& contents, OutletOwner* owner) {
+    const std::string source = "Nib '" + name + "'";
+    auto elements = contents["views"].array();
+    if (!elements || elements->empty()) {
+        DebugConsole::log(source + " has no \"views\"");
+        return {};
+    }
+    std::vector<std::shared_ptr<View>> views;
+    for (const auto& element : *elements) {
+        ViewTreeBuilder builder(source, owner);
+        views.push_back(builder.build(element));
+    }
+    if (owner) owner->checkDeclaredOutlets(source);
+    return views;
+}
+
+}  // namespace platform

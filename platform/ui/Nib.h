@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OutletOwner.h"
+#include "View.h"
+
+namespace platform {
+
+// Nibs: "<name>.nib.json" among the resources, {"views": [<element>, ...]} with the element form
+// of Storyboard.h. Outlets and actions go to the owner; without one, to the nearest view
+// around them that is an owner itself (a cell or a custom view).
+class Nib {
+public:
+    // The top-level views; none (logged) when the nib is missing or broken.
+    static std::vector<std::shared_ptr<View>> loadNamed(const std::string& name, OutletOwner* owner = nullptr);
+    // The same from contents at hand (tests, tools).
+    static std::vector<std::shared_ptr<View>> loadContents(const std::string& name, const Value& contents,
+                                                          OutletOwner* owner = nullptr);
+};
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+#include "Screen.h"
+
+namespace platform {
+
+const Screen& Screen::mainScreen() {
+    static const Screen screen;
+    return screen;
+}
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+
+#include "Color.h"
+#include "Font.h"
+#include "Geometry.h"
+
+typedef struct _cairo cairo_t;
+
+namespace platform {
+
+enum class TextAlignment { Left, Center, Right };
+
+enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail, TruncateMiddle };
+
+// Text measuring and drawing over Pango. Sizes are in points and not rounded.
+class TextLayout {
+public:
+    struct Options {
+        double width = 0;           // <= 0: no width limit (one line per paragraph)
+        double height = 0;          // <= 0: no height limit
+        int numberOfLines = 0;      // 0: any number of lines
+        LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
+        TextAlignment alignment = TextAlignment::Left;
+    };
+
+    // The size the text takes. With a width it wraps at word (or character) boundaries; lines
+    // beyond numberOfLines or the height are dropped, the last kept line truncated as the mode
+    // says. The empty text measures zero.
+    static Size measure(const std::string& text, const Font& font, const Options& options);
+    static Size measure(const std::string& text, const Font& font, double width = 0);
+
+    // Ascent + descent of the font's lines.
+    static double lineHeight(const Font& font);
+
+    // Draws the text inside rect (top-aligned), laid out as measure() does.
+    static void draw(cairo_t* cr, const std::string& text, const Font& font, Color color, Rect rect,
+                     const Options& options);
+};
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "ViewFactory.h"
+
+#include <map>
+#include <mutex>
+
+#include "Button.h"
+#include "ImageView.h"
+#include "Label.h"
+#include "ScrollView.h"
+#include "TableView.h"
+#include "TableViewCell.h"
+#include "TextField.h"
+
+namespace platform {
+
+namespace {
+
+template <typename T>
+ViewFactory::Factory plain() {
+    return [] { return std::make_shared<T>(); };
+}
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, ViewFactory::Factory> factories{
+        {"View", plain<View>()},           {"Label", plain<Label>()},
+        {"Button", plain<Button>()},       {"ImageView", plain<ImageView>()},
+        {"TextField", plain<TextField>()}, {"ScrollView", plain<ScrollView>()},
+        {"TableView", plain<TableView>()}, {"TableViewCell", plain<TableViewCell>()},
+    };
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+void ViewFactory::registerClass(const std::string& className, Factory factory) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.factories[className] = std::move(factory);
+}
+
+bool ViewFactory::isRegistered(const std::string& className) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.factories.count(className) > 0;
+}
+
+std::shared_ptr<View> ViewFactory::create(const std::string& className) {
+    Factory factory;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.factories.find(className);
+        if (it == r.factories.end()) return nullptr;
+        factory = it->second;
+    }
+    return factory ? factory() : nullptr;
+}
+
+}  // namespace platform

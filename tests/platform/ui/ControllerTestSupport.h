@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Animator.h"
+#include "Application.h"
+#include "OverlayPanel.h"
+#include "VelmoraTest.h"
+#include "ViewController.h"
+#include "Window.h"
+
+namespace controller_test {
+
+// A manual clock, a fresh application object and no alert left over from another test.
+class ControllerTest : public velmora::test::VelmoraTest {
+protected:
+    void SetUp() override {
+        VelmoraTest::SetUp();
+        useManualClock();
+        platform::Animator::shared().reset();
+        platform::Application::sharedApplication().reset();
+        platform::OverlayPanel::removeAllPanels();
+    }
+    void TearDown() override {
+        platform::OverlayPanel::removeAllPanels();
+        platform::Application::sharedApplication().reset();
+        platform::Animator::shared().reset();
+        VelmoraTest::TearDown();
+    }
+
+    std::shared_ptr<platform::Window> showWindow(std::shared_ptr<platform::ViewController> root) {
+        auto window = std::make_shared<platform::Window>();
+        window->setRootViewController(std::move(root));
+        window->makeKeyAndVisible();
+        return window;
+    }
+};
+
+// Writes its life-cycle calls as "name:call" into a shared journal.
+class RecordingController : public platform::ViewController {
+public:
+    RecordingController(std::string name, std::shared_ptr<std::vector<std::string>> journal)
+        : name_(std::move(name)), journal_(std::move(journal)) {
+        setTitle(name_);
+    }
+    void viewDidLoad() override { note("viewDidLoad"); }
+    void viewWillAppear(bool) override { note("viewWillAppear"); }
+    void viewDidAppear(bool) override { note("viewDidAppear"); }
+    void viewWillDisappear(bool) override { note("viewWillDisappear"); }
+    void viewDidDisappear(bool) override { note("viewDidDisappear"); }
+    std::string className() const override { return "RecordingController"; }
+
+private:
+    void note(const std::string& call) { journal_->push_back(name_ + ":" + call); }
+    std::string name_;
+    std::shared_ptr<std::vector<std::string>> journal_;
+};
+
+}  // namespace controller_test
