@@ -1,0 +1,3 @@
+#include "TesselGameModelProtocol.h"
+
+TesselGameModelProtocol::~TesselGameModelProtocol() = default;
