@@ -1,5 +1,8 @@
 #include "Utf16.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -28,10 +31,40 @@ size_t sequenceLength(std::string_view s, size_t i) {
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-        size_t n = sequenceLength(bytes, i);
-        if (n == 0) return false;
-        i += n;
+    // Whole files go through here: ASCII is skipped eight bytes at a time and the longer
+    // sequences are checked against the well-formed byte ranges directly.
+    auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto end = p + bytes.size();
+    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    while (p < end) {
+        if (*p < 0x80) {
+            std::uint64_t word;
+            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
+            while (p < end && *p < 0x80) ++p;
+            continue;
+        }
+        const unsigned c = *p;
+        const auto left = end - p;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (left < 2 || !continuation(p[1])) return false;
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (left < 3) return false;
+            const unsigned c1 = p[1];
+            // No overlong forms after E0, no surrogates after ED.
+            bool ok = c == 0xE0 ? c1 >= 0xA0 && c1 <= 0xBF : c == 0xED ? c1 >= 0x80 && c1 <= 0x9F : continuation(p[1]);
+            if (!ok || !continuation(p[2])) return false;
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (left < 4) return false;
+            const unsigned c1 = p[1];
+            // No overlong forms after F0, nothing above U+10FFFF after F4.
+            bool ok = c == 0xF0 ? c1 >= 0x90 && c1 <= 0xBF : c == 0xF4 ? c1 >= 0x80 && c1 <= 0x8F : continuation(p[1]);
+            if (!ok || !continuation(p[2]) || !continuation(p[3])) return false;
+            p += 4;
+        } else {
+            return false;
+        }
     }
     return true;
 }

@@ -1,0 +1,211 @@
+#include "RZDBManager.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <unordered_map>
+
+#include "Bundle.h"
+#include "DebugConsole.h"
+#include "FileManager.h"
+
+namespace {
+
+constexpr const char* kDatabaseFile = "Velmora.sqlite";
+
+std::mutex& instanceLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+RZDBManager*& instance() {
+    static RZDBManager* shared = nullptr;
+    return shared;
+}
+
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+// The current row of a query; columns are found by name, as the table declares them.
+class RZDBManager::Row {
+public:
+    explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {
+        for (int i = 0, n = sqlite3_column_count(stmt); i < n; ++i)
+            if (const char* name = sqlite3_column_name(stmt, i)) columns_.emplace(lowercase(name), i);
+    }
+
+    // A missing column or SQL NULL reads as a missing text.
+    ServerObject::Text textForColumn(const std::string& name) const {
+        int i = index(name);
+        if (i < 0 || sqlite3_column_type(stmt_, i) == SQLITE_NULL) return std::nullopt;
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+    }
+
+    std::int32_t intForColumn(const std::string& name) const {
+        int i = index(name);
+        return i < 0 ? 0 : sqlite3_column_int(stmt_, i);
+    }
+
+private:
+    int index(const std::string& name) const {
+        auto it = columns_.find(lowercase(name));
+        return it == columns_.end() ? -1 : it->second;
+    }
+
+    sqlite3_stmt* stmt_;
+    std::unordered_map<std::string, int> columns_;
+};
+
+RZDBManager& RZDBManager::shareDBManager() {
+    std::lock_guard guard(instanceLock());
+    if (!instance()) instance() = new RZDBManager();
+    return *instance();
+}
+
+void RZDBManager::resetShareDBManager() {
+    std::lock_guard guard(instanceLock());
+    delete instance();
+    instance() = nullptr;
+}
+
+RZDBManager::RZDBManager() {
+    const std::string path = platform::FileManager::documentPath(kDatabaseFile);
+    if (!platform::FileManager::fileExistsAtPath(path)) {
+        std::string error;
+        auto resource = platform::Bundle::main().pathForResource("Velmora", "sqlite");
+        bool copied = resource && platform::FileManager::copyItemAtPath(*resource, path, &error);
+        if (!resource) error = "no resource Velmora.sqlite in the application's resources";
+        if (copied)
+            platform::NSLog("创建数据成功%@", path);
+        else
+            platform::NSLog("create error : %@", error);
+    }
+    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+        platform::NSLog("open error");
+        noteResult(db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+RZDBManager::~RZDBManager() { sqlite3_close(db_); }
+
+bool RZDBManager::addServerObj(const ServerObject& server) {
+    return executeUpdate(
+        "insert into servers (servername,sectionname,ip,port,sectiondes,serverdes) values (?,?,?,?,?,?)",
+        {text(server.serverName()), text(server.sectionName()), text(server.serverIP()),
+         std::int64_t{server.serverPort()}, text(server.sectionDescription()), text(server.serverDescription())});
+}
+
+std::vector<std::shared_ptr<ServerObject>> RZDBManager::getServerObjList() {
+    std::vector<std::shared_ptr<ServerObject>> list;
+    executeQuery("select * from servers", {}, [&list](const Row& row) {
+        auto sectionName = row.textForColumn("sectionname");
+        auto serverName = row.textForColumn("servername");
+        auto ip = row.textForColumn("ip");
+        auto port = row.intForColumn("port");
+        auto sectionDescription = row.textForColumn("sectiondes");
+        auto serverDescription = row.textForColumn("serverdes");
+        auto server = std::make_shared<ServerObject>();
+        server->setSectionName(std::move(sectionName));
+        server->setServerName(std::move(serverName));
+        server->setServerIP(std::move(ip));
+        server->setServerPort(port);
+        server->setSectionDescription(std::move(sectionDescription));
+        server->setServerDescription(std::move(serverDescription));
+        list.push_back(std::move(server));
+        return true;
+    });
+    if (hadError()) platform::NSLog("%s:%@", __func__, lastError());
+    return list;
+}
+
+bool RZDBManager::checkIfExist(const ServerObject& server) {
+    bool found = false;
+    executeQuery("select * from servers where  servername = ?", {text(server.serverName())}, [&found](const Row&) {
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+void RZDBManager::emptyData() {
+    if (!executeUpdate("delete from servers", {})) platform::NSLog("%s:%@", __func__, lastError());
+}
+
+bool RZDBManager::deleteServerObj(const ServerObject& server) {
+    if (executeUpdate("delete from servers where servername = ?", {text(server.serverName())})) return true;
+    platform::NSLog("%s:%@", __func__, lastError());
+    return false;
+}
+
+bool RZDBManager::beginTransaction() { return executeUpdate("begin transaction", {}); }
+bool RZDBManager::commitTransaction() { return executeUpdate("commit transaction", {}); }
+bool RZDBManager::rollbackTransaction() { return executeUpdate("rollback transaction", {}); }
+
+RZDBManager::Binding RZDBManager::text(const ServerObject::Text& value) {
+    return value ? Binding(*value) : Binding();
+}
+
+sqlite3_stmt* RZDBManager::prepare(const char* sql, std::initializer_list<Binding> bindings) {
+    if (!db_) {
+        lastResultCode_ = SQLITE_MISUSE;
+        lastErrorMessage_ = "the database is not open";
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    int index = 1;
+    for (auto it = bindings.begin(); rc == SQLITE_OK && it != bindings.end(); ++it, ++index) {
+        if (auto text = std::get_if<std::string>(&*it))
+            rc = sqlite3_bind_text(stmt, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+        else if (auto number = std::get_if<std::int64_t>(&*it))
+            rc = sqlite3_bind_int64(stmt, index, *number);
+        else
+            rc = sqlite3_bind_null(stmt, index);
+    }
+    if (rc != SQLITE_OK) {
+        noteResult(rc);
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+bool RZDBManager::executeUpdate(const char* sql, std::initializer_list<Binding> bindings) {
+    sqlite3_stmt* stmt = prepare(sql, bindings);
+    if (!stmt) return false;
+    int rc = sqlite3_step(stmt);
+    noteResult(rc == SQLITE_ROW ? SQLITE_DONE : rc);
+    sqlite3_finalize(stmt);
+    return !hadError();
+}
+
+void RZDBManager::executeQuery(const char* sql, std::initializer_list<Binding> bindings,
+                               const std::function<bool(const Row&)>& row) {
+    sqlite3_stmt* stmt = prepare(sql, bindings);
+    if (!stmt) return;
+    Row current(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!row(current)) break;
+    }
+    noteResult(rc);
+    sqlite3_finalize(stmt);
+}
+
+void RZDBManager::noteResult(int code) {
+    lastResultCode_ = code;
+    if (hadError()) lastErrorMessage_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+}
+
+std::string RZDBManager::lastError() const {
+    return platform::format("%@ (code %d)", lastErrorMessage_, lastResultCode_);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ServerObject.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The monitored servers, kept in the SQLite file "Velmora.sqlite" in the documents folder.
+// One process-wide store, opened once and kept open; used on the main thread.
+class RZDBManager {
+public:
+    static RZDBManager& shareDBManager();
+    // Tests: forget the process-wide store (closing its connection) so that the next
+    // shareDBManager() opens one for the current home folder. Earlier references dangle.
+    static void resetShareDBManager();
+
+    // Opens the store of the current documents folder, copying the default database there
+    // first when the file is missing. Tests may make their own; the application uses the
+    // shared one.
+    RZDBManager();
+    ~RZDBManager();
+    RZDBManager(const RZDBManager&) = delete;
+    RZDBManager& operator=(const RZDBManager&) = delete;
+
+    // The open connection, or null when opening failed.
+    sqlite3* db() const { return db_; }
+
+    bool addServerObj(const ServerObject& server);
+    std::vector<std::shared_ptr<ServerObject>> getServerObjList();
+    bool checkIfExist(const ServerObject& server);
+    void emptyData();
+    bool deleteServerObj(const ServerObject& server);
+
+    // Lets a caller make a series of the calls above one change on disk.
+    bool beginTransaction();
+    bool commitTransaction();
+    bool rollbackTransaction();
+
+private:
+    using Binding = std::variant<std::monostate, std::string, std::int64_t>;
+    class Row;
+
+    // A missing text is bound as SQL NULL.
+    static Binding text(const ServerObject::Text& value);
+
+    // The statement with its "?" bound in order; false when the connection reports an error.
+    bool executeUpdate(const char* sql, std::initializer_list<Binding> bindings);
+    // Calls `row` for each result row while it returns true.
+    void executeQuery(const char* sql, std::initializer_list<Binding> bindings,
+                      const std::function<bool(const Row&)>& row);
+    sqlite3_stmt* prepare(const char* sql, std::initializer_list<Binding> bindings);
+    void noteResult(int code);
+    // A result code from 1 to 99 is an error; 100 and 101 (a row, done) are not.
+    bool hadError() const { return lastResultCode_ >= 1 && lastResultCode_ <= 99; }
+    std::string lastError() const;
+
+    sqlite3* db_ = nullptr;
+    int lastResultCode_ = 0;
+    std::string lastErrorMessage_;
+};
