@@ -1,21 +1,21 @@
-#include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
-#include <thread>
 
-#include "RunLoop.h"
+#include "AppDelegate.h"
+#include "Application.h"
+#include "Shell.h"
 
-// Until the shell arrives: run the main loop; headless, read commands from standard input.
+// velmora [--headless] [--script FILE]: the application in a desktop window, or headless
+// driven by commands.
 int main(int argc, char** argv) {
-    auto& loop = platform::RunLoop::main();
-    std::thread([&loop] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (line == "quit") break;
-            std::cout << "error: unknown command: " << line << std::endl;
-        }
-        loop.post([&loop] { loop.stop(); });
-    }).detach();
-    loop.run();
-    return 0;
+    std::string error;
+    auto options = platform::Shell::parseArguments(argc, argv, error);
+    if (!options) {
+        std::cerr << "velmora: " << error << "\n" << platform::Shell::usage() << std::endl;
+        return 2;
+    }
+    auto& application = platform::Application::sharedApplication();
+    application.setDelegate(std::make_shared<AppDelegate>());
+    return platform::Shell::run(*options, application);
 }

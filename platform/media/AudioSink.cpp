@@ -73,7 +73,21 @@ void AudioSink::openDevice() {
         device_ = device;
         state_ = State::Audible;
     }
-    SDL_PauseAudioDevice(device, 0);
+    updateDeviceRunning();
+}
+
+void AudioSink::updateDeviceRunning() {
+    // The device runs only while something plays, so an idle application costs no CPU. Called
+    // without the lock held: SDL takes the device lock, which the fill callback holds while it
+    // waits for ours.
+    SDL_AudioDeviceID device;
+    bool idle;
+    {
+        std::lock_guard lock(mutex_);
+        device = device_;
+        idle = voices_.empty();
+    }
+    if (device) SDL_PauseAudioDevice(device, idle ? 1 : 0);
 }
 
 void AudioSink::becomeSilent() {
@@ -87,23 +101,30 @@ AudioSink::VoiceId AudioSink::start(std::shared_ptr<const PcmBuffer> pcm, std::s
                                     std::int64_t extraLoops) {
     if (!pcm || pcm->frames() == 0) return 0;
     open();
-    std::lock_guard lock(mutex_);
-    if (state_ == State::Silent) return 0;
-    VoiceId id = nextId_++;
-    Voice& voice = voices_[id];
-    voice.pcm = std::move(pcm);
-    voice.frame = startFrame;
-    voice.loopsLeft = extraLoops < 0 ? -1 : extraLoops;
+    VoiceId id;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ == State::Silent) return 0;
+        id = nextId_++;
+        Voice& voice = voices_[id];
+        voice.pcm = std::move(pcm);
+        voice.frame = startFrame;
+        voice.loopsLeft = extraLoops < 0 ? -1 : extraLoops;
+    }
+    updateDeviceRunning();
     return id;
 }
 
 void AudioSink::stop(VoiceId id) {
     Voice gone;  // released outside the lock, so the device never waits for a free
-    std::lock_guard lock(mutex_);
-    if (auto it = voices_.find(id); it != voices_.end()) {
-        gone = std::move(it->second);
-        voices_.erase(it);
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = voices_.find(id); it != voices_.end()) {
+            gone = std::move(it->second);
+            voices_.erase(it);
+        }
     }
+    updateDeviceRunning();
 }
 
 std::optional<AudioSink::VoiceStats> AudioSink::stats(VoiceId id) const {

@@ -53,6 +53,7 @@ public:
     std::vector<std::pair<VoiceId, VoiceStats>> voices() const;
 
 private:
+    void updateDeviceRunning();
     struct Voice {
         std::shared_ptr<const PcmBuffer> pcm;
         std::size_t frame = 0;

@@ -57,7 +57,14 @@ void ScrollView::setContentSize(Size size) {
     notify("contentSize", size);
 }
 
-void ScrollView::setContentInset(EdgeInsets insets) { contentInset_ = insets; }
+void ScrollView::setContentInset(EdgeInsets insets) {
+    contentInset_ = insets;
+    // A resting scroll view that the new insets leave out of range scrolls back into it.
+    if (dragging_ || settleTimer_) return;
+    Point offset = contentOffset();
+    if (clampedOffset(offset) != offset)
+        animateOffset([this, offset] { return clampedOffset(offset); }, kScrollAnimationDuration);
+}
 
 void ScrollView::setFrame(Rect frame) {
     Rect old = this->frame();

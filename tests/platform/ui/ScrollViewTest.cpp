@@ -194,3 +194,17 @@ TEST_F(ScrollViewTest, ConfigureReadsSizeInsetAndFlags) {
 }
 
 }  // namespace
+
+TEST_F(ScrollViewTest, ShrinkingInsetsBringARestingOffsetBackIntoRange) {
+    // The end of a pulled refresh: the header's room at the top goes away and the content
+    // scrolls back up instead of staying pulled down.
+    scroll->setContentInset({75, 0, 0, 0});
+    scroll->setContentOffset({0, -75});
+    scroll->setContentInset({0, 0, 0, 0});
+    advance(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+    // Growing insets leave an offset that is still in range alone.
+    scroll->setContentInset({75, 0, 0, 0});
+    advance(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().y, 0);
+}

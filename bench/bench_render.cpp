@@ -1,0 +1,190 @@
+// Rendering one frame of the main screen at 2x (target: under 4 ms), next to a peer that only
+// paints the same 640 x 1136 surface; then the window application's idle CPU while monitoring
+// (target: under 2 % of one core) and its peak memory (target: under 120 MB), measured on the
+// real `velmora` under Xvfb.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "Application.h"
+#include "ChildProcess.h"
+#include "DebugConsole.h"
+#include "MonitorClasses.h"
+#include "NavigationController.h"
+#include "RZDBManager.h"
+#include "Renderer.h"
+#include "RunLoop.h"
+#include "SdkClasses.h"
+#include "ServerObject.h"
+#include "Storyboard.h"
+#include "VelmoraTest.h"
+#include "Window.h"
+#include "WindowedProgram.h"
+
+namespace {
+
+std::shared_ptr<platform::Window> gWindow;
+
+// Five watched servers: two rows of tiles, the second one half full.
+void storeServers() {
+    auto& store = RZDBManager::shareDBManager();
+    store.emptyData();
+    for (int i = 0; i < 5; ++i) {
+        auto server = std::make_shared<ServerObject>();
+        server->setSectionName("第" + std::to_string(i + 1) + "区");
+        server->setServerName("剑气长歌" + std::to_string(i + 1));
+        server->setServerIP("127.0.0.1");
+        server->setServerPort(1);
+        store.addServerObj(*server);
+    }
+}
+
+// The main screen as the application shows it: the storyboard scene in a navigation
+// controller, in a key window.
+void showMainScreen() {
+    platform::registerSdkClasses();
+    registerMonitorClasses();
+    storeServers();
+    auto main = platform::Storyboard::storyboardWithName("MainView")->instantiateViewControllerWithIdentifier("ViewController");
+    auto navigation = std::make_shared<platform::NavigationController>(main);
+    gWindow = std::make_shared<platform::Window>();
+    gWindow->setRootViewController(navigation);
+    gWindow->makeKeyAndVisible();
+    platform::RunLoop::main().runOnce(0);
+}
+
+void BM_RenderMainScreen(benchmark::State& state) {
+    platform::Renderer renderer;
+    for (auto _ : state) {
+        platform::markDisplayDirty();
+        benchmark::DoNotOptimize(renderer.renderScreen(*gWindow));
+    }
+}
+BENCHMARK(BM_RenderMainScreen)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The peer: clearing and filling the same surface, the floor of any frame.
+void BM_PaintBlankScreen(benchmark::State& state) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136);
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_PaintBlankScreen)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Keeps the median time of each benchmark while printing as usual.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medianMs;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.aggregate_name == "median")
+                medianMs[run.run_name.function_name] = run.GetAdjustedRealTime();  // in the unit: ms
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+long clockTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which may hold blanks, start behind the last ')'.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) {
+            stime = std::stol(field);
+            break;
+        }
+    }
+    return utime + stime;
+}
+
+long peakMemoryKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// The window application, monitoring five servers: CPU over 10 quiet seconds, peak memory.
+void measureWindowApplication(const std::string& home) {
+    using velmora::test::WindowedProgram;
+    if (!WindowedProgram::available()) {
+        std::printf("window application: not measured (xvfb-run or xdotool missing)\n");
+        return;
+    }
+    std::string info = home + "/info.json";
+    std::ofstream(info) << R"({"StandIn": {"InternetReachable": "yes", "AdvertisementReady": false,
+                              "WeChatInstalled": true, "QQResultCode": 0, "WeiboInstalled": true,
+                              "CameraAvailable": false, "CanSendText": true}})";
+    setenv("VELMORA_INFO", info.c_str(), 1);
+    setenv("VELMORA_LOG", (home + "/velmora.log").c_str(), 1);
+    WindowedProgram program;
+    auto& velmora = program.process();
+    if (!program.start(VELMORA_PROGRAM, home) || velmora.command("wait 0", 60) != std::vector<std::string>{"ok"}) {
+        std::printf("window application: did not start\n");
+        return;
+    }
+    auto pid = program.programPid();
+    // Start monitoring and let the notice go before measuring.
+    bool ok = velmora.command("tap 开始监控") == std::vector<std::string>{"ok"} &&
+              velmora.command("wait 6") == std::vector<std::string>{"ok"};
+    if (!ok || !pid) {
+        std::printf("window application: could not start monitoring\n");
+        return;
+    }
+    constexpr double kSeconds = 10;
+    long before = clockTicks(*pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));  // the measurement itself
+    long after = clockTicks(*pid);
+    long peak = peakMemoryKb(*pid);
+    double cpu = 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / kSeconds;
+    std::printf("window application, monitoring 5 servers: idle CPU %.2f %% of one core over %.0f s (target < 2 %%)\n",
+                cpu, kSeconds);
+    std::printf("window application: peak memory %.1f MB (target < 120 MB)\n", static_cast<double>(peak) / 1024.0);
+    velmora.command("quit");
+    velmora.waitExit(20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string home = velmora::test::makeTempDir("velmora-bench-render");
+    setenv("VELMORA_HOME", home.c_str(), 1);
+    platform::DebugConsole::setQuiet(true);
+    showMainScreen();
+
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double frame = reporter.medianMs["BM_RenderMainScreen"];
+    double peer = reporter.medianMs["BM_PaintBlankScreen"];
+    if (frame > 0) {
+        std::printf("render one frame of the main screen at 2x: median %.3f ms (target < 4 ms)", frame);
+        if (peer > 0) std::printf(", %.1f x a blank full-screen paint (%.3f ms)", frame / peer, peer);
+        std::printf("\n");
+    }
+    gWindow.reset();
+    measureWindowApplication(home);
+    benchmark::Shutdown();
+    return 0;
+}

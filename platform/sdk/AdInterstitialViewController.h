@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include "ViewController.h"
+
+namespace platform {
+
+// The full-screen advertisement as shown: a placeholder page with a close button. Closing
+// dismisses it; once it has gone (however it was dismissed) `onClosed` runs.
+class AdInterstitialViewController : public ViewController {
+public:
+    explicit AdInterstitialViewController(std::function<void()> onClosed);
+
+    void loadView() override;
+    void viewDidDisappear(bool animated) override;
+    std::string className() const override { return "AdInterstitialViewController"; }
+
+    static constexpr const char* kCloseTitle = "关闭";
+
+private:
+    void close();
+
+    std::function<void()> onClosed_;
+};
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+struct AdRequestError {
+    int code = 0;
+    std::string localizedDescription;
+};
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "QQApiNewsObject.h"
+
+namespace platform {
+
+struct QQSendMessageRequest {
+    QQApiNewsObject message;
+};
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#include "RequestConfig.h"
+
+#include <mutex>
+
+#include "SdkCallLog.h"
+
+namespace platform {
+
+namespace {
+std::mutex gMutex;
+std::string gBaseUrl;
+}  // namespace
+
+void RequestConfig::setBaseUrl(const std::string& url) {
+    {
+        std::lock_guard lock(gMutex);
+        gBaseUrl = url;
+    }
+    SdkCallLog::record("Request", "setBaseUrl", {url});
+}
+
+std::string RequestConfig::baseUrl() {
+    std::lock_guard lock(gMutex);
+    return gBaseUrl;
+}
+
+}  // namespace platform

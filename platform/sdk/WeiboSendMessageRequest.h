@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "WeiboAuthorizeRequest.h"
+#include "WeiboMessage.h"
+
+namespace platform {
+
+struct WeiboSendMessageRequest {
+    WeiboMessage message;
+    std::optional<WeiboAuthorizeRequest> authRequest;
+    std::optional<std::string> accessToken;
+    bool shouldOpenWeiboAppInstallPageIfNotInstalled = false;
+};
+
+}  // namespace platform

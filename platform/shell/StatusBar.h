@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Application.h"
+
+typedef struct _cairo cairo_t;
+
+namespace platform {
+
+class Window;
+
+// The strip at the top of the screen with the time and the battery, drawn over the window in
+// the style the front screen asks for: dark text, or light text on dark screens.
+class StatusBar {
+public:
+    static constexpr double kHeight = 20;
+
+    // The front controller's choice (the top one of a navigation stack); the application's
+    // when the window has no controller.
+    static StatusBarStyle styleFor(const Window& window);
+    static void draw(cairo_t* cr, const Window& window, double width, double wallNow);
+    static void draw(cairo_t* cr, StatusBarStyle style, double width, double wallNow);
+};
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "View.h"
+
+namespace platform {
+
+// The view tree as indented text, one view a line: class, frame in its superview, the text it
+// shows, and "hidden" (a hidden view's subviews are left out, since nothing of them shows).
+class TreeDumper {
+public:
+    static std::vector<std::string> dump(const View& root);
+    static std::string describe(const View& view);
+    // A text in double quotes, with quotes, backslashes and line breaks escaped.
+    static std::string quoted(const std::string& text);
+    // A number as short as it can be written: 12, 12.5.
+    static std::string number(double value);
+
+private:
+    static void dumpInto(const View& view, int depth, std::vector<std::string>& lines);
+};
+
+}  // namespace platform

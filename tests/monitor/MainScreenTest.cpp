@@ -1,0 +1,473 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include "AdBannerView.h"
+#include "DebugConsole.h"
+#include "FileManager.h"
+#include "Image.h"
+#include "Label.h"
+#include "MainScreenTestSupport.h"
+#include "NotificationCenter.h"
+#include "RZThemeManager.h"
+
+using namespace mainscreen_test;
+using platform::NotificationCenter;
+using platform::UserDefaults;
+
+namespace {
+
+class MainScreenTest : public MainScreenFixture {
+protected:
+    // The toast boxes on the screen's view: views holding one label.
+    std::vector<std::string> toastTexts() {
+        std::vector<std::string> texts;
+        for (const auto& sub : screen->view()->subviews()) {
+            if (sub->subviews().size() != 1) continue;
+            if (auto label = std::dynamic_pointer_cast<platform::Label>(sub->subviews().front()))
+                texts.push_back(label->text().value_or(""));
+        }
+        return texts;
+    }
+};
+
+TEST_F(MainScreenTest, FirstAppearanceFromTheStoryboard) {
+    showMainScreen();
+    EXPECT_EQ(startTitle(), "开始监控");
+    EXPECT_EQ(attemptLine(), "未开启监控");
+    EXPECT_EQ(screen->navigationItem()->title(), "当前监控的服务器");
+    EXPECT_DOUBLE_EQ(screen->gameButton()->layer().cornerRadius(), 40);
+    EXPECT_EQ(screen->preferredStatusBarStyle(), platform::StatusBarStyle::LightContent);
+    EXPECT_FALSE(screen->isStarted());
+    EXPECT_EQ(screen->connectCount(), 1);
+    EXPECT_EQ(screen->timerInterval(), 3);
+    EXPECT_FALSE(screen->mainTimer());
+
+    const auto theme = RZThemeManager::shareRZThemeManager().currentThemeColor();
+    EXPECT_EQ(screen->gameButton()->backgroundColor(), theme);
+    EXPECT_EQ(screen->startButton()->backgroundColor(), theme);
+    auto left = screen->navigationItem()->leftBarButtonItem();
+    auto right = screen->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(left->title(), "编辑");
+    EXPECT_EQ(right->title(), "设置");
+    EXPECT_EQ(left->style(), platform::BarButtonItemStyle::Plain);
+    EXPECT_EQ(left->tintColor(), theme);
+    EXPECT_EQ(right->tintColor(), theme);
+
+    auto banner = screen->bannerView();
+    EXPECT_EQ(banner->adUnitID(), platform::Bundle::main().infoString("AdBannerUnitID"));
+    EXPECT_EQ(banner->rootViewController().lock(), screen);
+    EXPECT_TRUE(banner->hasAd());
+
+    // Every outlet of the scene, the cell and the tile is in the files.
+    for (const auto& line : platform::DebugConsole::captured()) {
+        EXPECT_EQ(line.find("outlet"), std::string::npos) << line;
+        EXPECT_EQ(line.find("unknown view class"), std::string::npos) << line;
+    }
+    // The screen listens for its three notifications.
+    for (const char* name : {"connectednoti", "timerIntervalChanged", "didFinishSetServerName"})
+        EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1u) << name;
+}
+
+TEST_F(MainScreenTest, StartWithoutInternetShowsAlertAndChangesNothing) {
+    setInternetReachable(false);
+    showMainScreen();
+    pressStart();
+
+    auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "提示");
+    EXPECT_EQ(alerts[0]->message(), "当前没有网络，请连接网络再试");
+    ASSERT_EQ(alerts[0]->numberOfButtons(), 2);
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "取消");
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1), "确定");
+
+    EXPECT_FALSE(screen->isStarted());
+    EXPECT_EQ(startTitle(), "开始监控");
+    EXPECT_EQ(attemptLine(), "未开启监控");
+    EXPECT_TRUE(toastTexts().empty());
+    advance(10);
+    EXPECT_EQ(screen->connectCount(), 1);
+    EXPECT_FALSE(screen->mainTimer());
+}
+
+TEST_F(MainScreenTest, MonitoringWithNoServersCountsEveryInterval) {
+    showMainScreen();
+    EXPECT_EQ(rows(), 0);
+    pressStart();
+    EXPECT_TRUE(screen->isStarted());
+    EXPECT_EQ(startTitle(), "停止监控");
+    EXPECT_EQ(attemptLine(), "尝试第1次连接");
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{"监控已开启请不要锁屏或退出！"});
+    ASSERT_TRUE(screen->mainTimer());
+    EXPECT_DOUBLE_EQ(screen->mainTimer()->timeInterval(), 3);
+
+    advance(3);
+    EXPECT_EQ(attemptLine(), "尝试第2次连接");
+    advance(3);
+    EXPECT_EQ(attemptLine(), "尝试第3次连接");
+
+    // The notice sits in the middle for five seconds after its fade-in.
+    advance(5.2 + 0.2 - 6 + 0.01);
+    EXPECT_TRUE(toastTexts().empty());
+}
+
+TEST_F(MainScreenTest, TilesThreeToARow) {
+    struct Case {
+        int stored;
+        long rows;
+        std::vector<std::string> lastRow;
+    };
+    const Case cases[] = {
+        {1, 1, {"S1/未开服/Alpha", "hidden", "hidden"}},
+        {3, 1, {"S1/未开服/Alpha", "S2/未开服/Alpha", "S3/未开服/Alpha"}},
+        {4, 2, {"S4/未开服/Alpha", "hidden", "hidden"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        RZDBManager::shareDBManager().emptyData();
+        std::vector<std::shared_ptr<ServerObject>> servers;
+        for (int i = 1; i <= c.stored; ++i) servers.push_back(makeServer("S" + std::to_string(i), "Alpha", 1));
+        storeServers(servers);
+        showMainScreen();
+        EXPECT_EQ(rows(), c.rows);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(tileText(c.rows - 1, k), c.lastRow[k]) << k;
+        auto firstRow = row(0);
+        ASSERT_TRUE(firstRow);
+        auto first = tile(firstRow, 0);
+        EXPECT_DOUBLE_EQ(first->layer().cornerRadius(), 45);
+        EXPECT_DOUBLE_EQ(first->layer().borderWidth(), 1);
+        EXPECT_EQ(first->backgroundColor(), platform::Color::white(0, 0.6f));
+        EXPECT_EQ(screen->currentServersTableView()->rectForRowAtIndexPath({0, 0}).height(), 110);
+        window.reset();
+    }
+}
+
+TEST_F(MainScreenTest, OpenServerTileTurnsThemeColourAndToneStarts) {
+    UserDefaults::standard().setObject(platform::Value("alert1"), "alertSound");
+    velmora::test::LocalTcpListener open;
+    auto a = makeServer("Amber", "Alpha", open.port());
+    auto b = makeServer("Birch", "Beta", velmora::test::LocalTcpListener::refusedPort());
+    storeServers({a, b});
+    showMainScreen();
+    auto records = screen->currentMonitorServerList();
+    ASSERT_EQ(records.size(), 2u);
+
+    pressStart();
+    ASSERT_TRUE(waitOpen({records[0]}));
+    EXPECT_TRUE(logged("成功链接  ServerName:Amber"));
+    EXPECT_EQ(tileText(0, 0), "Amber/未开服/Alpha");  // noticed at the next cycle
+    EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying());
+
+    advance(3);
+    EXPECT_EQ(attemptLine(), "尝试第2次连接");
+    EXPECT_TRUE(RZPlayer::sharePlayer().checkIsPlaying());
+    EXPECT_EQ(tileText(0, 0), "Amber/已开服/Alpha");
+    EXPECT_EQ(tile(row(0), 0)->backgroundColor(), RZThemeManager::shareRZThemeManager().currentThemeColor());
+    EXPECT_EQ(tileText(0, 1), "Birch/未开服/Beta");
+    EXPECT_FALSE(records[1]->isOpen());
+}
+
+TEST_F(MainScreenTest, SecondServerOpeningWhileTonePlaysShowsAtOnce) {
+    UserDefaults::standard().setObject(platform::Value("alert1"), "alertSound");
+    velmora::test::LocalTcpListener first;
+    const int secondPort = velmora::test::LocalTcpListener::refusedPort();
+    storeServers({makeServer("Amber", "Alpha", first.port()), makeServer("Birch", "Beta", secondPort)});
+    showMainScreen();
+    auto records = screen->currentMonitorServerList();
+
+    pressStart();
+    ASSERT_TRUE(waitOpen({records[0]}));
+    advance(3);
+    ASSERT_TRUE(RZPlayer::sharePlayer().checkIsPlaying());
+
+    PortListener second(secondPort);
+    ASSERT_TRUE(second.isListening());
+    advance(3);  // this cycle probes Birch
+    ASSERT_TRUE(waitOpen({records[1]}));
+    EXPECT_EQ(tileText(0, 1), "Birch/未开服/Beta");
+
+    advance(3);  // the next report redraws although the tone already plays
+    EXPECT_TRUE(RZPlayer::sharePlayer().checkIsPlaying());
+    EXPECT_EQ(tileText(0, 1), "Birch/已开服/Beta");
+}
+
+TEST_F(MainScreenTest, StopPausesToneAndNextStartReportsAtOnce) {
+    UserDefaults::standard().setObject(platform::Value("alert1"), "alertSound");
+    velmora::test::LocalTcpListener open;
+    storeServers({makeServer("Amber", "Alpha", open.port())});
+    showMainScreen();
+    auto records = screen->currentMonitorServerList();
+    pressStart();
+    ASSERT_TRUE(waitOpen(records));
+    advance(3);
+    ASSERT_TRUE(RZPlayer::sharePlayer().checkIsPlaying());
+
+    pressStart();  // stop
+    EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying());
+    EXPECT_EQ(startTitle(), "开始监控");
+    EXPECT_EQ(attemptLine(), "未开启监控");
+    EXPECT_FALSE(screen->mainTimer());
+    EXPECT_TRUE(records[0]->isOpen());
+
+    pressStart();
+    EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying());  // posted for after the cycle
+    advance(0.01);
+    EXPECT_TRUE(RZPlayer::sharePlayer().checkIsPlaying());
+}
+
+TEST_F(MainScreenTest, WithoutSoundEveryReportRedraws) {
+    UserDefaults::standard().setObject(platform::Value("alert0"), "alertSound");
+    velmora::test::LocalTcpListener open;
+    storeServers({makeServer("Amber", "Alpha", open.port())});
+    showMainScreen();
+    pressStart();
+    ASSERT_TRUE(waitOpen(screen->currentMonitorServerList()));
+    advance(3);
+    EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying());
+    EXPECT_EQ(tileText(0, 0), "Amber/已开服/Alpha");
+}
+
+TEST_F(MainScreenTest, CounterContinuesAcrossStopAndStart) {
+    showMainScreen();
+    pressStart();
+    advance(3);
+    advance(3);
+    EXPECT_EQ(attemptLine(), "尝试第3次连接");
+    pressStart();
+    EXPECT_EQ(attemptLine(), "未开启监控");
+    advance(30);
+    pressStart();
+    EXPECT_EQ(attemptLine(), "尝试第4次连接");
+}
+
+TEST_F(MainScreenTest, IntervalChangeWhileRunningRestartsTimerWithoutCycle) {
+    velmora::test::LocalTcpListener open;
+    storeServers({makeServer("Amber", "Alpha", open.port())});
+    showMainScreen();
+    pressStart();
+    advance(1);
+    auto before = screen->mainTimer();
+
+    NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", platform::Value(7));
+    EXPECT_EQ(screen->timerInterval(), 7);
+    ASSERT_TRUE(screen->mainTimer());
+    EXPECT_NE(screen->mainTimer(), before);
+    EXPECT_FALSE(before->isValid());
+    EXPECT_DOUBLE_EQ(screen->mainTimer()->timeInterval(), 7);
+    EXPECT_EQ(attemptLine(), "尝试第1次连接");
+
+    advance(6.9);
+    EXPECT_EQ(attemptLine(), "尝试第1次连接");
+    advance(0.2);
+    EXPECT_EQ(attemptLine(), "尝试第2次连接");
+    advance(7);
+    EXPECT_EQ(attemptLine(), "尝试第3次连接");
+}
+
+TEST_F(MainScreenTest, IntervalChangeWhileStoppedWaitsForNextAppearance) {
+    showMainScreen();
+    NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", platform::Value(7));
+    EXPECT_EQ(screen->timerInterval(), 3);
+    EXPECT_FALSE(screen->mainTimer());
+
+    struct Case {
+        platform::Value stored;
+        int interval;
+    };
+    const Case cases[] = {{platform::Value(7), 7}, {platform::Value(2), 3}, {platform::Value(), 3}, {platform::Value(10), 10}};
+    for (const auto& c : cases) {
+        UserDefaults::standard().setObject(c.stored, "timerDuration");
+        screen->viewWillAppear(false);
+        EXPECT_EQ(screen->timerInterval(), c.interval);
+    }
+}
+
+TEST_F(MainScreenTest, NewSelectionWhileRunningProbesAtOnceWithoutCounting) {
+    velmora::test::LocalTcpListener open;
+    storeServers({makeServer("Old", "Alpha", 1)});
+    showMainScreen();
+    pressStart();
+    advance(1);
+    ASSERT_EQ(attemptLine(), "尝试第1次连接");
+
+    auto fresh = makeServer("Fresh", "Gamma", open.port());
+    auto second = makeServer("Second", "Gamma", 1);
+    screen->didAddNewCitys({fresh, second});
+    EXPECT_EQ(tileText(0, 0), "Fresh/未开服/Gamma");
+    EXPECT_EQ(tileText(0, 1), "Second/未开服/Gamma");
+    EXPECT_EQ(tileText(0, 2), "hidden");
+    ASSERT_TRUE(waitOpen({fresh}));  // without the clock moving: probed at once
+    EXPECT_EQ(attemptLine(), "尝试第1次连接");
+    EXPECT_EQ(screen->connectCount(), 2);
+
+    advance(2.9);
+    EXPECT_EQ(attemptLine(), "尝试第1次连接");
+    advance(0.2);
+    EXPECT_EQ(attemptLine(), "尝试第2次连接");
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Fresh", "Second"}));
+}
+
+TEST_F(MainScreenTest, NewSelectionWhileStoppedIsShownAndStoredOnce) {
+    showMainScreen();
+    screen->didAddNewCitys({makeServer("A", "Alpha", 1), makeServer("A", "Beta", 2), makeServer("B", "Beta", 3)});
+    EXPECT_FALSE(screen->mainTimer());
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(tileText(0, 1), "A/未开服/Beta");
+    // A second record with a stored name is skipped.
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B"}));
+}
+
+void dieOnInsert(void*, int operation, const char*, const char*, sqlite3_int64) {
+    if (operation == SQLITE_INSERT) _exit(7);
+}
+
+TEST_F(MainScreenTest, ProcessDyingWhileStoringKeepsOldSelection) {
+    storeServers({makeServer("Old1", "Alpha", 1), makeServer("Old2", "Alpha", 2)});
+    showMainScreen();
+    auto replacement = std::vector<std::shared_ptr<ServerObject>>{makeServer("New1", "Beta", 3), makeServer("New2", "Beta", 4)};
+
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Dies at its first insert, after the old rows were deleted.
+        sqlite3_update_hook(RZDBManager::shareDBManager().db(), dieOnInsert, nullptr);
+        screen->didAddNewCitys(replacement);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 7);
+
+    RZDBManager::resetShareDBManager();
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Old1", "Old2"}));
+}
+
+TEST_F(MainScreenTest, GameButtonPushesOneGameScreenOnlyWithValidIdentity) {
+    int made = 0;
+    std::shared_ptr<platform::ViewController> game;
+    ViewController::setGameScreenFactory([&](int dimension, int win, platform::Color background, bool score, bool buttons,
+                                             bool swipes) {
+        EXPECT_EQ(dimension, 5);
+        EXPECT_EQ(win, 4096);
+        EXPECT_EQ(background, platform::Color::whiteColor());
+        EXPECT_TRUE(score);
+        EXPECT_FALSE(buttons);
+        EXPECT_TRUE(swipes);
+        ++made;
+        game = std::make_shared<platform::ViewController>();
+        return game;
+    });
+    showMainScreen();
+
+    struct Identity {
+        platform::Value server, nick;
+    };
+    const Identity invalid[] = {{platform::Value(), platform::Value("Nia")},
+                                {platform::Value("Alpha Amber"), platform::Value("")},
+                                {platform::Value("(null)"), platform::Value("Nia")},
+                                {platform::Value("Alpha Amber"), platform::Value("null")}};
+    for (const auto& id : invalid) {
+        UserDefaults::standard().setObject(id.server, "com.velmora.server");
+        UserDefaults::standard().setObject(id.nick, "com.velmora.nick");
+        screen->gameAction();
+        advance(0.5);
+        EXPECT_EQ(navigation->topViewController()->storyboardIdentifier(), "SectionListViewController");
+        navigation->popViewControllerAnimated(false);
+    }
+    EXPECT_EQ(made, 0);
+
+    UserDefaults::standard().setObject(platform::Value("Alpha Amber"), "com.velmora.server");
+    UserDefaults::standard().setObject(platform::Value("Nia"), "com.velmora.nick");
+    for (int i = 0; i < 2; ++i) {
+        screen->gameAction();
+        advance(0.5);
+        EXPECT_EQ(navigation->topViewController(), game);
+        navigation->popViewControllerAnimated(false);
+    }
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(screen->gameCtrl(), game);
+}
+
+TEST_F(MainScreenTest, FinishedIdentityOpensGameOnTopOfIdentityScreens) {
+    int made = 0;
+    ViewController::setGameScreenFactory([&](int, int, platform::Color, bool, bool, bool) {
+        ++made;
+        return std::make_shared<platform::ViewController>();
+    });
+    showMainScreen();
+    screen->gameAction();  // no identity yet: the region screen
+    advance(0.5);
+    auto region = navigation->topViewController();
+
+    NotificationCenter::defaultCenter().postNotificationName("didFinishSetServerName");
+    advance(0.5);
+    ASSERT_EQ(navigation->viewControllers().size(), 3u);
+    EXPECT_EQ(navigation->viewControllers()[1], region);
+    EXPECT_EQ(navigation->topViewController(), screen->gameCtrl());
+    EXPECT_EQ(made, 1);
+}
+
+TEST_F(MainScreenTest, EditPresentsSelectionInItsOwnNavigationAndTakesItsChoice) {
+    showMainScreen();
+    screen->navigationItem()->leftBarButtonItem()->perform();
+    advance(0.5);
+    auto presented = std::dynamic_pointer_cast<platform::NavigationController>(navigation->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto list = std::dynamic_pointer_cast<RecordingScreen>(presented->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->storyboardIdentifier(), "ServerListViewController");
+    ASSERT_EQ(list->delegate(), std::static_pointer_cast<ServerListViewControllDelegate>(screen));
+
+    list->delegate()->didAddNewCitys({makeServer("Chosen", "Delta", 1)});
+    presented->dismissViewControllerAnimated(true);
+    advance(0.5);
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_EQ(tileText(0, 0), "Chosen/未开服/Delta");
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"Chosen"});
+}
+
+TEST_F(MainScreenTest, SettingsArePushed) {
+    showMainScreen();
+    screen->navigationItem()->rightBarButtonItem()->perform();
+    advance(0.5);
+    EXPECT_EQ(navigation->topViewController()->storyboardIdentifier(), "SettingViewController");
+}
+
+TEST_F(MainScreenTest, BackgroundPicture) {
+    UserDefaults::standard().setInteger(5, "themeIndex");
+    showMainScreen();
+    auto themed = screen->bgImageView()->image();
+    ASSERT_TRUE(themed);
+    EXPECT_EQ(themed->pixelWidth(), platform::Image::imageNamed("main_bg_5")->pixelWidth());
+    EXPECT_EQ(themed->pixelAt(0, 0), platform::Image::imageNamed("main_bg_5")->pixelAt(0, 0));
+
+    const std::string custom = platform::FileManager::documentPath("bg.png");
+    auto picture = platform::Image::filled(8, 8, platform::Color::redColor());
+    auto bytes = picture->jpegRepresentation(1.0);
+    writeFile(custom, std::string(bytes.begin(), bytes.end()));
+    screen->viewWillAppear(false);
+    ASSERT_TRUE(screen->bgImageView()->image());
+    EXPECT_EQ(screen->bgImageView()->image()->pixelWidth(), 8);
+
+    writeFile(custom, "this is no picture");
+    screen->viewWillAppear(false);
+    EXPECT_FALSE(screen->bgImageView()->image());
+}
+
+TEST_F(MainScreenTest, ScreenGoneLeavesNotificationsHarmless) {
+    showMainScreen();
+    window.reset();
+    navigation.reset();
+    std::weak_ptr<ViewController> gone = screen;
+    screen.reset();
+    EXPECT_TRUE(gone.expired());
+    NotificationCenter::defaultCenter().postNotificationName("connectednoti");
+    NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", platform::Value(5));
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AlertView.h"
+#include "Application.h"
+#include "Bundle.h"
+#include "MainTableViewCell.h"
+#include "MonitorClasses.h"
+#include "NavigationController.h"
+#include "OverlayPanel.h"
+#include "RZDBManager.h"
+#include "RZPlayer.h"
+#include "LocalTcpListener.h"
+#include "ResourceOverlay.h"
+#include "SdkCallLog.h"
+#include "SdkClasses.h"
+#include "Storyboard.h"
+#include "ServerListScreen.h"
+#include "UserDefaults.h"
+#include "Value.h"
+#include "VelmoraTest.h"
+#include "monitor/ViewController.h"
+#include "Window.h"
+
+namespace mainscreen_test {
+
+// Starts listening on a given port of 127.0.0.1: a server that was refused before opens.
+class PortListener {
+public:
+    explicit PortListener(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~PortListener() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PortListener(const PortListener&) = delete;
+    PortListener& operator=(const PortListener&) = delete;
+    bool isListening() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+inline std::shared_ptr<ServerObject> makeServer(const std::string& name, const std::string& section, int port,
+                                                const std::string& ip = "127.0.0.1") {
+    auto server = std::make_shared<ServerObject>();
+    server->setSectionName(section);
+    server->setServerName(name);
+    server->setServerIP(ip);
+    server->setServerPort(port);
+    server->setSectionDescription(section + "大区");
+    server->setServerDescription(name + "服");
+    return server;
+}
+
+// A screen the main screen opens by storyboard identifier; remembers a delegate when it is the
+// selection screen.
+class RecordingScreen : public platform::ViewController, public ServerListScreen {
+public:
+    void setDelegate(std::weak_ptr<ServerListViewControllDelegate> delegate) override { delegate_ = std::move(delegate); }
+    std::shared_ptr<ServerListViewControllDelegate> delegate() const { return delegate_.lock(); }
+    std::string className() const override { return "RecordingScreen"; }
+
+private:
+    std::weak_ptr<ServerListViewControllDelegate> delegate_;
+};
+
+// The main screen in a window, as start-up shows it, over the real storyboard (plus scenes for
+// the screens it opens), with a private home, a manual clock and stand-in answers.
+class MainScreenFixture : public velmora::test::VelmoraTest {
+protected:
+    void SetUp() override {
+        VelmoraTest::SetUp();
+        setenv("VELMORA_AUDIO", "none", 1);
+        useManualClock();
+        platform::SdkCallLog::reset();
+        platform::Application::sharedApplication().reset();
+        platform::registerSdkClasses();
+        registerMonitorClasses();
+        platform::Storyboard::registerController("RecordingScreen", [] { return std::make_shared<RecordingScreen>(); });
+        installStoryboardWithOtherScenes();
+        setInternetReachable(true);
+        RZDBManager::resetShareDBManager();
+        RZPlayer::sharePlayer().pause();
+    }
+
+    void TearDown() override {
+        window.reset();
+        navigation.reset();
+        screen.reset();
+        ViewController::setGameScreenFactory({});
+        platform::OverlayPanel::removeAllPanels();
+        RZPlayer::sharePlayer().pause();
+        RZPlayer::sharePlayer().setMainPlayer(nullptr);
+        platform::Application::sharedApplication().reset();
+        RZDBManager::resetShareDBManager();
+        velmora::test::ResourceOverlay::clear();
+        VelmoraTest::TearDown();
+    }
+
+    void installStoryboardWithOtherScenes() {
+        velmora::test::ResourceOverlay::useStoryboardWithScenes(
+            home() + "/test-resources", {"ServerListViewController", "SettingViewController", "SectionListViewController"},
+            "RecordingScreen");
+    }
+
+    void setInternetReachable(bool reachable) {
+        velmora::test::ResourceOverlay::setInfo(
+            home() + "/info-overlay.json",
+            platform::ValueMap{{"StandIn", platform::ValueMap{{"InternetReachable", reachable}}}});
+    }
+
+    void storeServers(const std::vector<std::shared_ptr<ServerObject>>& servers) {
+        for (const auto& server : servers) RZDBManager::shareDBManager().addServerObj(*server);
+    }
+
+    std::vector<std::string> storedNames() {
+        std::vector<std::string> names;
+        for (const auto& server : RZDBManager::shareDBManager().getServerObjList()) names.push_back(*server->serverName());
+        return names;
+    }
+
+    // Start-up's part: the main screen from the storyboard as the root of a navigation
+    // controller in a shown window.
+    void showMainScreen() {
+        auto controller = platform::Storyboard::storyboardWithName("MainView")->instantiateViewControllerWithIdentifier("ViewController");
+        screen = std::dynamic_pointer_cast<ViewController>(controller);
+        ASSERT_TRUE(screen) << "the scene did not make the main screen";
+        navigation = std::make_shared<platform::NavigationController>(screen);
+        window = std::make_shared<platform::Window>();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        ASSERT_TRUE(screen->isViewLoaded());
+    }
+
+    void pressStart() { screen->startButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside); }
+    std::string startTitle() { return screen->startButton()->titleForState(platform::ControlStateNormal).value_or(""); }
+    std::string attemptLine() { return screen->connectInfoLabel()->text().value_or(""); }
+
+    long rows() { return screen->currentServersTableView()->numberOfRowsInSection(0); }
+    std::shared_ptr<MainTableViewCell> row(long r) {
+        return std::dynamic_pointer_cast<MainTableViewCell>(
+            screen->currentServersTableView()->cellForRowAtIndexPath(platform::IndexPath{0, r}));
+    }
+    static std::shared_ptr<CityView> tile(const std::shared_ptr<MainTableViewCell>& cell, int k) {
+        return k == 0 ? cell->view1() : k == 1 ? cell->view2() : cell->view3();
+    }
+    // "name/状态/section" of a tile, "hidden" when hidden.
+    std::string tileText(long r, int k) {
+        auto cell = row(r);
+        if (!cell) return "no row";
+        auto t = tile(cell, k);
+        if (t->isHidden()) return "hidden";
+        return t->cityNameLabel()->text().value_or("") + "/" + t->temperatureLabel()->text().value_or("") + "/" +
+               t->sectionLabel()->text().value_or("");
+    }
+
+    // Lets the probe sockets work for real until every record in `servers` is open.
+    bool waitOpen(const std::vector<std::shared_ptr<ServerObject>>& servers) {
+        return runUntil([&] {
+            for (const auto& s : servers)
+                if (!s->isOpen()) return false;
+            return true;
+        });
+    }
+
+    std::shared_ptr<ViewController> screen;
+    std::shared_ptr<platform::NavigationController> navigation;
+    std::shared_ptr<platform::Window> window;
+};
+
+}  // namespace mainscreen_test

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "Label.h"
+#include "Renderer.h"
+#include "ScrollView.h"
+#include "ShellTestSupport.h"
+#include "StatusBar.h"
+
+using namespace platform;
+
+namespace {
+
+class RendererTest : public shell_test::ShellTest {
+protected:
+    // A transparent 100 x 100 point stage to draw test views on.
+    void SetUp() override {
+        ShellTest::SetUp();
+        stage = std::make_shared<View>(Rect(0, 0, 100, 100));
+    }
+    std::shared_ptr<View> addView(Rect frame, Color color, const std::shared_ptr<View>& parent = nullptr) {
+        auto view = std::make_shared<View>(frame);
+        view->setBackgroundColor(color);
+        (parent ? parent : stage)->addSubview(view);
+        return view;
+    }
+    // The pixel at a point of the stage (2 pixels a point).
+    Color at(double x, double y) {
+        if (!image) image = renderer.snapshotView(*stage);
+        auto pixel = image->pixelAt(static_cast<int>(x * 2), static_cast<int>(y * 2));
+        EXPECT_TRUE(pixel.has_value());
+        return pixel.value_or(Color{});
+    }
+    void redraw() { image.reset(); }
+    static bool isRed(Color c) { return c.alpha > 0.95f && c.red > 0.95f && c.green < 0.05f && c.blue < 0.05f; }
+    static bool isClear(Color c) { return c.alpha < 0.02f; }
+
+    Renderer renderer;
+    std::shared_ptr<View> stage;
+    std::shared_ptr<Image> image;
+};
+
+TEST_F(RendererTest, DrawsAtTwoPixelsAPointWithRoundedCorners) {
+    auto red = addView(Rect(0, 0, 100, 100), Color::redColor());
+    red->layer().setCornerRadius(30);
+    image = renderer.snapshotView(*stage);
+    EXPECT_EQ(image->pixelWidth(), 200);
+    EXPECT_EQ(image->pixelHeight(), 200);
+    EXPECT_TRUE(isRed(at(50, 50)));
+    EXPECT_TRUE(isRed(at(50, 1)));  // the middle of an edge is inside
+    EXPECT_TRUE(isClear(at(1, 1)));
+    EXPECT_TRUE(isClear(at(99, 99)));
+}
+
+TEST_F(RendererTest, BordersAndClippingFollowTheCornerRadius) {
+    auto box = addView(Rect(10, 10, 60, 60), Color::whiteColor());
+    box->layer().setBorderWidth(3);
+    box->layer().setBorderColor(Color::redColor());
+    auto overflowing = addView(Rect(40, 40, 60, 60), Color::rgba(0, 0, 1), box);
+    EXPECT_TRUE(isRed(at(11, 40)));        // the border, above the content
+    EXPECT_TRUE(isRed(at(68.5, 20)));      // the border, above the subview
+    EXPECT_EQ(at(30, 30).blue, 1.0f);      // white inside
+    EXPECT_EQ(at(90, 90).blue, 1.0f);      // unclipped: the subview shows outside its superview
+    box->setClipsToBounds(true);
+    box->layer().setCornerRadius(20);
+    redraw();
+    EXPECT_TRUE(isClear(at(90, 90)));
+    EXPECT_TRUE(isClear(at(68, 68)));      // cut by the rounded corner
+    EXPECT_EQ(at(60, 60).blue, 1.0f);
+}
+
+TEST_F(RendererTest, ScaleAndRotationTurnAboutTheCentre) {
+    auto bar = addView(Rect(30, 45, 40, 10), Color::redColor());  // centre (50, 50)
+    EXPECT_TRUE(isRed(at(35, 50)));
+    EXPECT_TRUE(isClear(at(50, 35)));
+    bar->setTransform(Transform::rotation(M_PI / 2));
+    redraw();
+    EXPECT_TRUE(isClear(at(35, 50)));
+    EXPECT_TRUE(isRed(at(50, 35)));
+    EXPECT_TRUE(isRed(at(50, 65)));
+    bar->setTransform(Transform::scale(2, 1));
+    redraw();
+    EXPECT_TRUE(isRed(at(15, 50)));
+    EXPECT_TRUE(isRed(at(85, 50)));
+    EXPECT_TRUE(isClear(at(50, 43)));
+    // A scale of zero covers nothing and does not spoil what is drawn after it.
+    bar->setTransform(Transform::scale(0, 0));
+    addView(Rect(0, 90, 10, 10), Color::redColor());
+    redraw();
+    EXPECT_TRUE(isClear(at(50, 50)));
+    EXPECT_TRUE(isRed(at(5, 95)));
+}
+
+TEST_F(RendererTest, AlphaAppliesToAViewAndItsSubviewsAsOne) {
+    auto parent = addView(Rect(0, 0, 100, 100), Color::redColor());
+    addView(Rect(0, 0, 50, 100), Color::redColor(), parent);
+    parent->setAlpha(0.5);
+    Color overlap = at(25, 50), single = at(75, 50);
+    EXPECT_NEAR(overlap.alpha, 0.5, 0.01);
+    EXPECT_NEAR(single.alpha, 0.5, 0.01);
+    // Background colours carry their own alpha.
+    parent->setAlpha(1);
+    parent->setBackgroundColor(Color::rgba(0, 0, 1, 0.25f));
+    redraw();
+    EXPECT_NEAR(at(75, 50).alpha, 0.25, 0.01);
+}
+
+TEST_F(RendererTest, HiddenAndFullyTransparentViewsAreSkipped) {
+    auto hidden = addView(Rect(0, 0, 50, 50), Color::redColor());
+    addView(Rect(0, 0, 10, 10), Color::redColor(), hidden);
+    hidden->setHidden(true);
+    auto transparent = addView(Rect(50, 50, 50, 50), Color::redColor());
+    transparent->setAlpha(0);
+    EXPECT_TRUE(isClear(at(5, 5)));
+    EXPECT_TRUE(isClear(at(25, 25)));
+    EXPECT_TRUE(isClear(at(75, 75)));
+}
+
+TEST_F(RendererTest, RunningAnimationsDrawTheirPresentationValues) {
+    auto view = addView(Rect(0, 0, 20, 20), Color::redColor());
+    View::animate(1.0, 0, AnimationOptionCurveLinear, [&] {
+        view->setCenter({90, 90});
+        view->setAlpha(0.2);
+    });
+    advance(0.5);
+    // Half way: centre (50, 50), alpha 0.6.
+    Color middle = at(50, 50);
+    EXPECT_NEAR(middle.alpha, 0.6, 0.02);
+    EXPECT_TRUE(isClear(at(90, 90)));
+    EXPECT_TRUE(isClear(at(10, 10)));
+    advance(0.6);
+    redraw();
+    EXPECT_NEAR(at(90, 90).alpha, 0.2, 0.02);
+}
+
+TEST_F(RendererTest, AKeyedLayerRotationTurnsTheView) {
+    auto bar = addView(Rect(30, 45, 40, 10), Color::redColor());
+    LayerAnimation spin;
+    spin.keyPath = "transform.rotation";
+    spin.fromValue = 0;
+    spin.toValue = 2 * M_PI;
+    spin.duration = 1.2;
+    spin.repeatCount = HUGE_VAL;
+    bar->layer().addAnimation(spin, "Spin");
+    advance(0.3);  // a quarter turn
+    EXPECT_TRUE(isRed(at(50, 35)));
+    EXPECT_TRUE(isClear(at(35, 50)));
+    bar->layer().removeAnimationForKey("Spin");
+    redraw();
+    EXPECT_TRUE(isRed(at(35, 50)));
+}
+
+TEST_F(RendererTest, ScrollViewsShowTheirContentAtTheOffset) {
+    auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 100, 100));
+    scroll->setContentSize({100, 300});
+    stage->addSubview(scroll);
+    addView(Rect(0, 150, 100, 20), Color::redColor(), scroll);
+    EXPECT_TRUE(isClear(at(50, 60)));
+    scroll->setContentOffset({0, 100});
+    redraw();
+    EXPECT_TRUE(isRed(at(50, 60)));
+}
+
+TEST_F(RendererTest, ALabelWithChineseTextDrawsDarkPixels) {
+    auto label = std::make_shared<Label>(Rect(0, 30, 100, 40));
+    label->setBackgroundColor(Color::whiteColor());
+    label->setText("开始监控");
+    label->setFont(Font::systemFontOfSize(20));
+    stage->addSubview(label);
+    image = renderer.snapshotView(*stage);
+    int dark = 0;
+    for (int y = 60; y < 140; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            Color c = *image->pixelAt(x, y);
+            if (c.alpha > 0.9f && c.red < 0.3f && c.green < 0.3f && c.blue < 0.3f) ++dark;
+        }
+    }
+    EXPECT_GT(dark, 200);
+    EXPECT_TRUE(isClear(at(50, 10)));
+}
+
+class LightScreen : public ViewController {
+public:
+    StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
+};
+
+TEST_F(RendererTest, TheScreenIs640By1136WithTheStatusBarInTheRequestedStyle) {
+    screen()->setBackgroundColor(Color::rgba(0.5f, 0.5f, 0.5f));
+    auto countStatusBarPixels = [&](bool white) {
+        auto shot = renderer.snapshotScreen(*window);
+        EXPECT_EQ(shot->pixelWidth(), 640);
+        EXPECT_EQ(shot->pixelHeight(), 1136);
+        int n = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                Color c = *shot->pixelAt(x, y);
+                if (white ? c.red > 0.9f : c.red < 0.1f) ++n;
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(countStatusBarPixels(false), 100);
+    EXPECT_EQ(countStatusBarPixels(true), 0);
+    auto light = std::make_shared<LightScreen>();
+    light->view()->setBackgroundColor(Color::rgba(0.5f, 0.5f, 0.5f));
+    window->setRootViewController(light);
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::LightContent);
+    EXPECT_GT(countStatusBarPixels(true), 100);
+    EXPECT_EQ(countStatusBarPixels(false), 0);
+}
+
+}  // namespace
