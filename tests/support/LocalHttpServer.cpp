@@ -1,5 +1,7 @@
 #include "LocalHttpServer.h"
 
+#include "LocalTcpListener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -70,20 +72,6 @@ void LocalHttpServer::dispatch(const std::string& method, const httplib::Request
         response.status = 404;
 }
 
-int LocalHttpServer::closedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof addr;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-        port = ntohs(addr.sin_port);
-    // Closed without listen: nothing will accept on this port.
-    close(fd);
-    return port;
-}
+int LocalHttpServer::closedPort() { return LocalTcpListener::refusedPort(); }
 
 }  // namespace velmora::test
