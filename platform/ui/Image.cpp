@@ -5,10 +5,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 #include "Bundle.h"
 
@@ -42,18 +45,21 @@ std::uint32_t* row(cairo_surface_t* s, int y) {
     return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
 }
 
-// RGBA bytes, four per pixel, into a cairo surface.
-cairo_surface_t* surfaceFromRGBA(const std::vector<std::uint8_t>& pixels, int w, int h) {
-    cairo_surface_t* s = newSurface(w, h);
-    if (!s) return nullptr;
-    cairo_surface_flush(s);
+// The surface's pixels are native-endian 32-bit words: B, G, R, A in memory on little-endian.
+constexpr png_uint_32 surfacePngFormat =
+    std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+
+// Straight alpha into premultiplied, in place; opaque pixels stay as they are.
+void premultiplyInPlace(cairo_surface_t* s) {
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
     for (int y = 0; y < h; ++y) {
-        std::uint32_t* out = row(s, y);
-        const std::uint8_t* in = pixels.data() + static_cast<size_t>(y) * w * 4;
-        for (int x = 0; x < w; ++x, in += 4) out[x] = premultiplied(in[0], in[1], in[2], in[3]);
+        std::uint32_t* pixels = row(s, y);
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t p = pixels[x];
+            unsigned a = p >> 24;
+            if (a != 255) pixels[x] = premultiplied((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, a);
+        }
     }
-    cairo_surface_mark_dirty(s);
-    return s;
 }
 
 bool isPng(const std::vector<std::uint8_t>& b) {
@@ -63,21 +69,31 @@ bool isPng(const std::vector<std::uint8_t>& b) {
 
 bool isJpeg(const std::vector<std::uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 
+// Rows are decoded straight into the surface's memory.
 cairo_surface_t* decodePng(const std::vector<std::uint8_t>& bytes) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
-    if (!sizeAcceptable(image.width, image.height)) {
+    cairo_surface_t* s = sizeAcceptable(image.width, image.height)
+                             ? newSurface(static_cast<int>(image.width), static_cast<int>(image.height))
+                             : nullptr;
+    if (!s) {
         png_image_free(&image);
         return nullptr;
     }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    const bool hasAlpha = image.format & PNG_FORMAT_FLAG_ALPHA;  // a transparency chunk counts too
+    image.format = surfacePngFormat;
+    cairo_surface_flush(s);
+    // The row stride is counted in components, which are bytes here.
+    if (!png_image_finish_read(&image, nullptr, cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s),
+                               nullptr)) {
         png_image_free(&image);
+        cairo_surface_destroy(s);
         return nullptr;
     }
-    return surfaceFromRGBA(pixels, static_cast<int>(image.width), static_cast<int>(image.height));
+    if (hasAlpha) premultiplyInPlace(s);
+    cairo_surface_mark_dirty(s);
+    return s;
 }
 
 struct JpegError {
@@ -92,10 +108,22 @@ void jpegQuiet(j_common_ptr, int) {}
 struct JpegDecode {
     jpeg_decompress_struct info{};
     JpegError error{};
-    std::vector<std::uint8_t> rgba;
+    cairo_surface_t* surface = nullptr;
     std::vector<std::uint8_t> line;
-    int width = 0, height = 0;
 };
+
+// One decoded JPEG pixel (gray, RGB or inverted CMYK), opaque, as the surface stores it.
+std::uint32_t opaquePixel(const std::uint8_t* in, int comps, bool cmyk) {
+    unsigned r = in[0], g = comps >= 3 ? in[1] : in[0], b = comps >= 3 ? in[2] : in[0];
+    if (cmyk) {
+        // Adobe writes CMYK inverted: each channel is already (1 - ink).
+        unsigned k = in[3];
+        r = r * k / 255;
+        g = g * k / 255;
+        b = b * k / 255;
+    }
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
 
 bool runJpegDecode(JpegDecode& d, const std::vector<std::uint8_t>& bytes) {
     d.info.err = jpeg_std_error(&d.error.mgr);
@@ -115,41 +143,33 @@ bool runJpegDecode(JpegDecode& d, const std::vector<std::uint8_t>& bytes) {
         return false;
     }
     jpeg_start_decompress(&d.info);
-    d.width = static_cast<int>(d.info.output_width);
-    d.height = static_cast<int>(d.info.output_height);
-    int comps = d.info.output_components;
-    d.line.resize(static_cast<size_t>(d.width) * comps);
-    d.rgba.resize(static_cast<size_t>(d.width) * d.height * 4);
+    const int width = static_cast<int>(d.info.output_width);
+    const int comps = d.info.output_components;
+    d.surface = newSurface(width, static_cast<int>(d.info.output_height));
+    if (!d.surface) {
+        jpeg_destroy_decompress(&d.info);
+        return false;
+    }
+    cairo_surface_flush(d.surface);
+    d.line.resize(static_cast<size_t>(width) * comps);
     while (d.info.output_scanline < d.info.output_height) {
-        size_t y = d.info.output_scanline;
+        std::uint32_t* out = row(d.surface, static_cast<int>(d.info.output_scanline));
         JSAMPROW rows[1] = {d.line.data()};
         jpeg_read_scanlines(&d.info, rows, 1);
-        std::uint8_t* out = d.rgba.data() + y * d.width * 4;
-        for (int x = 0; x < d.width; ++x, out += 4) {
-            const std::uint8_t* in = d.line.data() + static_cast<size_t>(x) * comps;
-            if (cmyk) {
-                // Adobe writes CMYK inverted: each channel is already (1 - ink).
-                unsigned k = in[3];
-                out[0] = static_cast<std::uint8_t>(in[0] * k / 255);
-                out[1] = static_cast<std::uint8_t>(in[1] * k / 255);
-                out[2] = static_cast<std::uint8_t>(in[2] * k / 255);
-            } else {
-                out[0] = in[0];
-                out[1] = comps >= 3 ? in[1] : in[0];
-                out[2] = comps >= 3 ? in[2] : in[0];
-            }
-            out[3] = 255;
-        }
+        for (int x = 0; x < width; ++x)
+            out[x] = opaquePixel(d.line.data() + static_cast<size_t>(x) * comps, comps, cmyk);
     }
     jpeg_finish_decompress(&d.info);
     jpeg_destroy_decompress(&d.info);
+    cairo_surface_mark_dirty(d.surface);
     return true;
 }
 
 cairo_surface_t* decodeJpeg(const std::vector<std::uint8_t>& bytes) {
     auto d = std::make_unique<JpegDecode>();
-    if (!runJpegDecode(*d, bytes)) return nullptr;
-    return surfaceFromRGBA(d->rgba, d->width, d->height);
+    if (runJpegDecode(*d, bytes)) return d->surface;
+    if (d->surface) cairo_surface_destroy(d->surface);
+    return nullptr;
 }
 
 struct JpegEncode {
@@ -223,6 +243,23 @@ bool hasPictureExtension(const std::string& name, std::string& stem, std::string
     return ext == "png" || ext == "jpg" || ext == "jpeg";
 }
 
+// A resource picture still in use somewhere is shared rather than decoded again (a screen sets
+// its background each time it appears). Only resources: files such as the custom background can
+// change under the same path.
+std::shared_ptr<Image> sharedResource(const std::string& path) {
+    static std::mutex lock;
+    static std::unordered_map<std::string, std::weak_ptr<Image>> inUse;
+    std::unique_lock guard(lock);
+    if (auto image = inUse[path].lock()) return image;
+    guard.unlock();
+    auto image = Image::imageWithContentsOfFile(path);
+    guard.lock();
+    auto& slot = inUse[path];
+    if (auto decodedMeanwhile = slot.lock()) return decodedMeanwhile;
+    slot = image;
+    return image;
+}
+
 }  // namespace
 
 Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale > 0 ? scale : 1.0) {}
@@ -249,11 +286,11 @@ std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
     std::string stem, ext;
     if (hasPictureExtension(name, stem, ext)) {
         auto path = bundle.pathForResource(stem, ext);
-        return path ? imageWithContentsOfFile(*path) : nullptr;
+        return path ? sharedResource(*path) : nullptr;
     }
     for (const char* type : {"png", "jpg"}) {
-        if (auto path = bundle.pathForResource(name + "@2x", type)) return imageWithContentsOfFile(*path);
-        if (auto path = bundle.pathForResource(name, type)) return imageWithContentsOfFile(*path);
+        if (auto path = bundle.pathForResource(name + "@2x", type)) return sharedResource(*path);
+        if (auto path = bundle.pathForResource(name, type)) return sharedResource(*path);
     }
     return nullptr;
 }

@@ -22,7 +22,8 @@ public:
     enum class RenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
 
     // A resource: name + "@2x.png", ".png", ".jpg" (or the name itself when it carries an
-    // extension), looked up through the main bundle.
+    // extension), looked up through the main bundle. While a resource's image is still held, the
+    // same image is returned for it.
     static std::shared_ptr<Image> imageNamed(const std::string& name);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, double scale = 1.0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -87,6 +88,31 @@ double meanError(const Image& a, const Image& b) {
     return sum / n;
 }
 
+// A PNG with a palette and a transparency chunk: opaque red, half-transparent white, clear.
+Bytes palettePng() {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 3;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA_COLORMAP;
+    image.colormap_entries = 3;
+    const std::uint8_t colormap[] = {255, 0, 0, 255, 255, 255, 255, 128, 0, 0, 255, 0};
+    const std::uint8_t indices[] = {0, 1, 2};
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, indices, 0, colormap);
+    Bytes bytes(size);
+    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, indices, 0, colormap));
+    bytes.resize(size);
+    return bytes;
+}
+
+// The pixel as the surface stores it: premultiplied ARGB in one word.
+std::uint32_t surfaceWord(const Image& image, int x, int y) {
+    cairo_surface_flush(image.surface());
+    const unsigned char* data = cairo_image_surface_get_data(image.surface());
+    return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(image.surface()))[x];
+}
+
 }  // namespace
 
 TEST_F(ImageTest, PngDecodesToTheSamePixels) {
@@ -104,6 +130,28 @@ TEST_F(ImageTest, PngDecodesToTheSamePixels) {
     expectColor(decoded->pixelAt(3, 1), Color::blackColor(), 1e-6);
     EXPECT_FALSE(decoded->pixelAt(4, 0));
     EXPECT_FALSE(decoded->pixelAt(-1, 0));
+}
+
+TEST_F(ImageTest, TransparentPngPixelsArePremultipliedInTheSurface) {
+    Bytes palette = palettePng();
+    ASSERT_GT(palette.size(), 25u);
+    ASSERT_EQ(palette[25], 3);  // colour type: palette, its alpha in a transparency chunk
+    auto decoded = Image::fromData(palette);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(surfaceWord(*decoded, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(surfaceWord(*decoded, 1, 0), 0x80808080u);
+    EXPECT_EQ(surfaceWord(*decoded, 2, 0), 0u);
+
+    // Straight RGBA: half-transparent white has every colour channel equal to its alpha.
+    auto rgba = Image::fromData(sample()->pngRepresentation());
+    ASSERT_TRUE(rgba);
+    std::uint32_t half = surfaceWord(*rgba, 3, 0);
+    std::uint32_t alpha = half >> 24;
+    EXPECT_NEAR(alpha, 128, 1);
+    EXPECT_EQ((half >> 16) & 0xFF, alpha);
+    EXPECT_EQ((half >> 8) & 0xFF, alpha);
+    EXPECT_EQ(half & 0xFF, alpha);
+    EXPECT_EQ(surfaceWord(*rgba, 0, 0), 0xFFFF0000u);
 }
 
 TEST_F(ImageTest, JpegRoundTripAtFullQuality) {
@@ -181,6 +229,36 @@ TEST_F(ImageTest, ImageNamedFindsResourcesWithTheirScale) {
     EXPECT_EQ(Image::imageNamed("icon.png")->scale(), 1);
     EXPECT_EQ(Image::imageNamed("absent"), nullptr);
     EXPECT_EQ(Image::imageNamed("../resources/icon"), nullptr);
+}
+
+TEST_F(ImageTest, NamedResourcesAreSharedWhileHeldButFilesAreReadAfresh) {
+    std::string dir = home() + "/resources";
+    writeBytes(dir + "/icon.png", Image::filled(4, 4, Color::redColor())->pngRepresentation());
+    setenv("VELMORA_RESOURCES", dir.c_str(), 1);
+    Bundle::main().reload();
+
+    auto first = Image::imageNamed("icon");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Image::imageNamed("icon"), first);
+    EXPECT_EQ(Image::imageNamed("icon.png"), first);
+
+    // Once nobody holds it, the resource is read again.
+    first.reset();
+    writeBytes(dir + "/icon.png", Image::filled(4, 4, Color::rgba(0, 0, 1))->pngRepresentation());
+    auto again = Image::imageNamed("icon");
+    ASSERT_TRUE(again);
+    expectColor(again->pixelAt(0, 0), Color::rgba(0, 0, 1), 1e-6);
+
+    // A file (the custom background) is read each time, even while its earlier picture is held.
+    std::string path = documents() + "/bg.png";
+    writeBytes(path, Image::filled(4, 4, Color::redColor())->pngRepresentation());
+    auto before = Image::imageWithContentsOfFile(path);
+    writeBytes(path, Image::filled(4, 4, Color::rgba(0, 0, 1))->pngRepresentation());
+    auto after = Image::imageWithContentsOfFile(path);
+    ASSERT_TRUE(before && after);
+    EXPECT_NE(before, after);
+    expectColor(before->pixelAt(0, 0), Color::redColor(), 1e-6);
+    expectColor(after->pixelAt(0, 0), Color::rgba(0, 0, 1), 1e-6);
 }
 
 TEST_F(ImageTest, TintKeepsTheShapeAndCropKeepsThePart) {
