@@ -121,10 +121,10 @@ TEST_F(AsyncSocketTest, UnansweredConnectTimesOutOnTheRunLoopClock) {
 
 TEST_F(AsyncSocketTest, NameThatDoesNotResolveFailsWithoutTheTimeout) {
     useManualClock();  // time stands still: only the lookup can end the attempt
-    auto sock = connect("nonexistent.invalid", 80);
+    auto sock = connect("no such host", 80);
     ASSERT_TRUE(ended());
     EXPECT_EQ(recorder->events, (Events{"willConnect", "willDisconnect", "disconnected"}));
-    EXPECT_NE(recorder->error.find("cannot resolve nonexistent.invalid"), std::string::npos) << recorder->error;
+    EXPECT_NE(recorder->error.find("cannot resolve no such host"), std::string::npos) << recorder->error;
 }
 
 TEST_F(AsyncSocketTest, HostNameIsResolvedOffTheMainThread) {
@@ -149,7 +149,7 @@ TEST_F(AsyncSocketTest, DroppedSocketClosesItsDescriptorAndReportsNothing) {
     auto probe = std::make_shared<Recorder>();
     auto later = AsyncSocket::create(probe);
     std::string error;
-    ASSERT_TRUE(later->connectToHost("nonexistent.invalid", 80, 3.0, &error));
+    ASSERT_TRUE(later->connectToHost("no such host", 80, 3.0, &error));
     ASSERT_TRUE(runUntil([&] { return probe->has("disconnected"); }));
     advance(10);
     EXPECT_EQ(recorder->events, (Events{"willConnect", "willConnect"}));
