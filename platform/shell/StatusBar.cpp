@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "NavigationController.h"
 #include "TextLayout.h"
+#include "platform/ui/ViewController.h"
 #include "Window.h"
 
 namespace platform {
@@ -38,9 +38,8 @@ void drawBattery(cairo_t* cr, double right, Color color) {
 StatusBarStyle StatusBar::styleFor(const Window& window) {
     auto front = window.frontViewController();
     if (!front) return Application::sharedApplication().statusBarStyle();
-    if (auto navigation = std::dynamic_pointer_cast<NavigationController>(front)) {
-        if (auto top = navigation->topViewController()) return top->preferredStatusBarStyle();
-    }
+    // As on the platform, a navigation controller answers for its screens from its own (light)
+    // bar, so dark text stays readable over it whatever the screen inside asks for.
     return front->preferredStatusBarStyle();
 }
 

@@ -7,6 +7,7 @@
 #include "Renderer.h"
 #include "ScrollView.h"
 #include "ShellTestSupport.h"
+#include "NavigationController.h"
 #include "StatusBar.h"
 
 using namespace platform;
@@ -209,6 +210,9 @@ TEST_F(RendererTest, TheScreenIs640By1136WithTheStatusBarInTheRequestedStyle) {
     EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::LightContent);
     EXPECT_GT(countStatusBarPixels(true), 100);
     EXPECT_EQ(countStatusBarPixels(false), 0);
+    // Inside a navigation controller the bar decides: dark text over its light bar.
+    window->setRootViewController(std::make_shared<NavigationController>(std::make_shared<LightScreen>()));
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default);
 }
 
 }  // namespace
