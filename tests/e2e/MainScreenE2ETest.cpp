@@ -7,10 +7,11 @@
 #include "ChildProcess.h"
 #include "FileManager.h"
 #include "LocalTcpListener.h"
-#include "VelmoraTest.h"
+#include "ProgramTest.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::LocalTcpListener;
+using velmora::test::dumpShows;
 
 namespace {
 
@@ -28,51 +29,15 @@ std::string statusAfter(const std::vector<std::string>& dump, const std::string&
     return "no tile";
 }
 
-bool dumpShows(const std::vector<std::string>& dump, const std::string& text) {
-    for (const auto& line : dump)
-        if (line.find(text) != std::string::npos) return true;
-    return false;
-}
-
-class MainScreenE2ETest : public velmora::test::VelmoraTest {
+class MainScreenE2ETest : public velmora::test::ProgramTest {
 protected:
-    void SetUp() override {
-        VelmoraTest::SetUp();
-        const std::string info = home() + "/info.json";
-        writeFile(info, R"({"StandIn": {"InternetReachable": "yes", "AdvertisementReady": false}})");
-        setenv("VELMORA_INFO", info.c_str(), 1);
-        setenv("VELMORA_AUDIO", "none", 1);
-        logPath = home() + "/velmora.log";
-        setenv("VELMORA_LOG", logPath.c_str(), 1);
-    }
-
-    void TearDown() override {
-        unsetenv("VELMORA_INFO");
-        unsetenv("VELMORA_AUDIO");
-        unsetenv("VELMORA_LOG");
-        VelmoraTest::TearDown();
-    }
-
     // The catalogue and the store, both pointing at 127.0.0.1.
     void prepareHome(int openPort, int refusedPort) {
         writeFile(documents() + "/serverlist.ini",
                   "Local\tAmber\t1\t127.0.0.1\t" + std::to_string(openPort) + "\tLocal servers\tAmber\t-\t-\t-\n" +
                       "Local\tBirch\t2\t127.0.0.1\t" + std::to_string(refusedPort) + "\tLocal servers\tBirch\t-\t-\t-\n");
-        auto sqlite = ChildProcess::findProgram("sqlite3");
-        ASSERT_TRUE(sqlite) << "the sqlite3 program builds the default store, so it is there";
-        const std::string store = documents() + "/Velmora.sqlite";
-        ASSERT_TRUE(platform::FileManager::copyItemAtPath(std::string(VELMORA_BINARY_DIR) + "/generated-resources/Velmora.sqlite", store));
-        ChildProcess insert;
-        ASSERT_TRUE(insert.start({*sqlite, store,
-                                  "insert into servers values ('Amber','Local','127.0.0.1'," + std::to_string(openPort) +
-                                      ",'Local servers','Amber');"
-                                      "insert into servers values ('Birch','Local','127.0.0.1'," +
-                                      std::to_string(refusedPort) + ",'Local servers','Birch');"}));
-        insert.closeInput();
-        ASSERT_EQ(insert.waitExit(20), 0);
+        storeServers({{"Amber", openPort}, {"Birch", refusedPort}});
     }
-
-    std::string logPath;
 };
 
 TEST_F(MainScreenE2ETest, StartedMonitorShowsTheListeningServerOpen) {
@@ -84,7 +49,7 @@ TEST_F(MainScreenE2ETest, StartedMonitorShowsTheListeningServerOpen) {
     ASSERT_EQ(app.command("wait 0.5").back(), "ok");
     auto before = app.command("dump");
     EXPECT_EQ(statusAfter(before, "Amber"), "未开服");
-    EXPECT_TRUE(dumpShows(before, "\"未开启监控\""));
+    EXPECT_TRUE(dumpShows(before, "未开启监控"));
 
     ASSERT_EQ(app.command("tap 开始监控").back(), "ok");
     ASSERT_EQ(app.command("wait 4").back(), "ok");  // the probe interval is 3 seconds
@@ -92,12 +57,12 @@ TEST_F(MainScreenE2ETest, StartedMonitorShowsTheListeningServerOpen) {
     ASSERT_EQ(after.back(), "ok");
     EXPECT_EQ(statusAfter(after, "Amber"), "已开服");
     EXPECT_EQ(statusAfter(after, "Birch"), "未开服");
-    EXPECT_TRUE(dumpShows(after, "\"停止监控\""));
-    EXPECT_TRUE(dumpShows(after, "\"尝试第2次连接\"") || dumpShows(after, "\"尝试第3次连接\""));
+    EXPECT_TRUE(dumpShows(after, "停止监控"));
+    EXPECT_TRUE(dumpShows(after, "尝试第2次连接") || dumpShows(after, "尝试第3次连接"));
 
     ASSERT_EQ(app.command("quit").back(), "ok");
     EXPECT_EQ(app.waitExit(20), 0);
-    auto log = platform::FileManager::contentsAtPath(logPath);
+    auto log = platform::FileManager::contentsAtPath(logPath());
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("成功链接  ServerName:Amber"), std::string::npos);
     EXPECT_EQ(log->find("成功链接  ServerName:Birch"), std::string::npos);

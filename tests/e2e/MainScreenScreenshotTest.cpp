@@ -16,10 +16,11 @@
 #include "ChildProcess.h"
 #include "FileManager.h"
 #include "LocalTcpListener.h"
-#include "VelmoraTest.h"
+#include "ProgramTest.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::LocalTcpListener;
+using velmora::test::dumpShows;
 
 namespace {
 
@@ -131,64 +132,20 @@ std::optional<Frame> frameInDump(const std::vector<std::string>& lines, const st
     return std::nullopt;
 }
 
-bool dumpShows(const std::vector<std::string>& dump, const std::string& text) {
-    return std::any_of(dump.begin(), dump.end(),
-                       [&](const std::string& line) { return line.find("\"" + text + "\"") != std::string::npos; });
-}
-
 // Theme colours as the theme service defines them.
 const Rgb kTheme0 = fromFractions(0.129, 0.718, 0.310);
 const Rgb kTheme1 = fromFractions(0.805, 0.0, 0.017);
 // Rounding of fractions to 8 bits and of compositing.
 constexpr int kTolerance = 2;
 
-class MainScreenScreenshotTest : public velmora::test::VelmoraTest {
+class MainScreenScreenshotTest : public velmora::test::ProgramTest {
 protected:
-    void SetUp() override {
-        VelmoraTest::SetUp();
-        // Nothing full-screen over the main screen at launch, and a network for the start button.
-        const std::string info = home() + "/info.json";
-        writeFile(info, R"({"StandIn": {"InternetReachable": "yes", "AdvertisementReady": false}})");
-        setenv("VELMORA_INFO", info.c_str(), 1);
-        setenv("VELMORA_AUDIO", "none", 1);
-        setenv("VELMORA_LOG", (home() + "/velmora.log").c_str(), 1);
-    }
-
-    void TearDown() override {
-        unsetenv("VELMORA_INFO");
-        unsetenv("VELMORA_AUDIO");
-        unsetenv("VELMORA_LOG");
-        VelmoraTest::TearDown();
-    }
-
     // The store holds "Amber" (listening on 127.0.0.1) and "Birch" (refused).
-    void storeServers() {
-        auto sqlite = ChildProcess::findProgram("sqlite3");
-        ASSERT_TRUE(sqlite) << "the sqlite3 program builds the default store, so it is there";
-        const std::string store = documents() + "/Velmora.sqlite";
-        std::filesystem::remove(store);  // an earlier launch made an empty one
-        ASSERT_TRUE(platform::FileManager::copyItemAtPath(
-            std::string(VELMORA_BINARY_DIR) + "/generated-resources/Velmora.sqlite", store));
-        ChildProcess insert;
-        ASSERT_TRUE(insert.start(
-            {*sqlite, store,
-             "insert into servers values ('Amber','Local','127.0.0.1'," + std::to_string(listener.port()) +
-                 ",'Local servers','Amber');"
-                 "insert into servers values ('Birch','Local','127.0.0.1'," +
-                 std::to_string(LocalTcpListener::refusedPort()) + ",'Local servers','Birch');"}));
-        insert.closeInput();
-        ASSERT_EQ(insert.waitExit(20), 0);
-    }
+    void storeServers() { ProgramTest::storeServers({{"Amber", listener.port()}, {"Birch", LocalTcpListener::refusedPort()}}); }
 
     void launch(ChildProcess& app, const std::string& name) {
         ASSERT_TRUE(app.start({VELMORA_PROGRAM, "--headless"}, home() + "/" + name + "-stderr.txt"));
         run(app, "wait 0.5");
-    }
-
-    static void run(ChildProcess& app, const std::string& command) {
-        auto answer = app.command(command);
-        ASSERT_FALSE(answer.empty()) << command;
-        ASSERT_EQ(answer.back(), "ok") << command;
     }
 
     std::string screenshot(ChildProcess& app, const std::string& name) {

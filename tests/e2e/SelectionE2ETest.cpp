@@ -8,10 +8,11 @@
 #include "ChildProcess.h"
 #include "FileManager.h"
 #include "LocalHttpServer.h"
-#include "VelmoraTest.h"
+#include "ProgramTest.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::LocalHttpServer;
+using velmora::test::dumpShows;
 
 namespace {
 
@@ -23,39 +24,15 @@ std::string freshCatalogue() {
     return text;
 }
 
-bool dumpShows(const std::vector<std::string>& dump, const std::string& text) {
-    for (const auto& line : dump)
-        if (line.find("\"" + text + "\"") != std::string::npos) return true;
-    return false;
-}
-
-class SelectionE2ETest : public velmora::test::VelmoraTest {
+class SelectionE2ETest : public velmora::test::ProgramTest {
 protected:
     void SetUp() override {
-        VelmoraTest::SetUp();
+        ProgramTest::SetUp();
         server.get("/serverlist.ini", [this](const httplib::Request&, httplib::Response& r) {
             ++requests;
             r.set_content(freshCatalogue(), "text/plain");
         });
-        const std::string info = home() + "/info.json";
-        writeFile(info, "{\"CatalogueURL\": \"" + server.url("/serverlist.ini") +
-                            "\", \"StandIn\": {\"AdvertisementReady\": false}}");
-        setenv("VELMORA_INFO", info.c_str(), 1);
-        setenv("VELMORA_AUDIO", "none", 1);
-        setenv("VELMORA_LOG", (home() + "/velmora.log").c_str(), 1);
-    }
-
-    void TearDown() override {
-        unsetenv("VELMORA_INFO");
-        unsetenv("VELMORA_AUDIO");
-        unsetenv("VELMORA_LOG");
-        VelmoraTest::TearDown();
-    }
-
-    static void run(ChildProcess& app, const std::string& command) {
-        auto answer = app.command(command);
-        ASSERT_FALSE(answer.empty()) << command;
-        ASSERT_EQ(answer.back(), "ok") << command;
+        writeSettings("\"CatalogueURL\": \"" + server.url("/serverlist.ini") + "\"");
     }
 
     LocalHttpServer server;
