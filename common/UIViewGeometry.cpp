@@ -7,17 +7,7 @@ using platform::Rect;
 using platform::Size;
 using platform::View;
 
-Rect standardizedRect(Rect rect) {
-    if (rect.size.width < 0) {
-        rect.origin.x += rect.size.width;
-        rect.size.width = -rect.size.width;
-    }
-    if (rect.size.height < 0) {
-        rect.origin.y += rect.size.height;
-        rect.size.height = -rect.size.height;
-    }
-    return rect;
-}
+Rect standardizedRect(Rect rect) { return rect.standardized(); }
 
 namespace {
 

@@ -32,6 +32,19 @@ struct Rect {
     double height() const { return size.height; }
     bool contains(Point p) const { return p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
     bool isEmpty() const { return size.width <= 0 || size.height <= 0; }
+    // The same rectangle with a negative width or height counted from its smaller coordinate.
+    Rect standardized() const {
+        Rect r = *this;
+        if (r.size.width < 0) {
+            r.origin.x += r.size.width;
+            r.size.width = -r.size.width;
+        }
+        if (r.size.height < 0) {
+            r.origin.y += r.size.height;
+            r.size.height = -r.size.height;
+        }
+        return r;
+    }
     bool operator==(const Rect&) const = default;
 };
 

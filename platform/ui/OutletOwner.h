@@ -53,27 +53,11 @@ public:
     // that the file did not provide is logged and gets a detached placeholder.
     template <typename T>
     void declareOutlet(const std::string& name, std::weak_ptr<T>& member) {
-        declared_.push_back({name, [&member](const std::shared_ptr<View>& view) {
-                                 auto typed = std::dynamic_pointer_cast<T>(view);
-                                 if (typed) member = typed;
-                                 return static_cast<bool>(typed);
-                             },
-                             [] () -> std::shared_ptr<View> {
-                                 if constexpr (std::is_default_constructible_v<T>) return std::make_shared<T>();
-                                 else return nullptr;
-                             }});
+        declareTypedOutlet<T>(name, [&member](const std::shared_ptr<T>& view) { member = view; });
     }
     template <typename T>
     void declareOutlet(const std::string& name, std::shared_ptr<T>& member) {
-        declared_.push_back({name, [&member](const std::shared_ptr<View>& view) {
-                                 auto typed = std::dynamic_pointer_cast<T>(view);
-                                 if (typed) member = typed;
-                                 return static_cast<bool>(typed);
-                             },
-                             [] () -> std::shared_ptr<View> {
-                                 if constexpr (std::is_default_constructible_v<T>) return std::make_shared<T>();
-                                 else return nullptr;
-                             }});
+        declareTypedOutlet<T>(name, [&member](const std::shared_ptr<T>& view) { member = view; });
     }
 
     // The loader calls this once the file has loaded: declared outlets that stayed unbound are
@@ -90,6 +74,19 @@ public:
     std::weak_ptr<const void> lifetimeToken() const { return lifetime_; }
 
 private:
+    template <typename T, typename Assign>
+    void declareTypedOutlet(const std::string& name, Assign assign) {
+        declared_.push_back({name, [assign](const std::shared_ptr<View>& view) {
+                                 auto typed = std::dynamic_pointer_cast<T>(view);
+                                 if (typed) assign(typed);
+                                 return static_cast<bool>(typed);
+                             },
+                             [] () -> std::shared_ptr<View> {
+                                 if constexpr (std::is_default_constructible_v<T>) return std::make_shared<T>();
+                                 else return nullptr;
+                             }});
+    }
+
     struct Declared {
         std::string name;
         std::function<bool(const std::shared_ptr<View>&)> bind;

@@ -34,19 +34,6 @@ Color toColor(const Values& v) {
                        static_cast<float>(v[3]));
 }
 
-// A rectangle with a negative width or height counted from its smaller coordinate.
-Rect standardized(Rect r) {
-    if (r.size.width < 0) {
-        r.origin.x += r.size.width;
-        r.size.width = -r.size.width;
-    }
-    if (r.size.height < 0) {
-        r.origin.y += r.size.height;
-        r.size.height = -r.size.height;
-    }
-    return r;
-}
-
 Rect boundingBox(const Point* points, size_t count) {
     double minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
     for (size_t i = 1; i < count; ++i) {
@@ -180,7 +167,7 @@ const LayerAnimation* Layer::animationForKey(const std::string& key) const {
 // View: life
 
 View::View(Rect frame) {
-    frame = standardized(frame);
+    frame = frame.standardized();
     bounds_ = {0, 0, frame.size.width, frame.size.height};
     center_ = {frame.midX(), frame.midY()};
 }
@@ -197,13 +184,13 @@ View::~View() {
 Rect View::frame() const { return frameFrom(center_, bounds_.size, transform_); }
 
 void View::setFrame(Rect frame) {
-    frame = standardized(frame);
+    frame = frame.standardized();
     setCenter({frame.midX(), frame.midY()});
     setBounds({bounds_.origin, boundsSizeFor(frame.size, transform_, bounds_.size)});
 }
 
 void View::setBounds(Rect bounds) {
-    bounds = standardized(bounds);
+    bounds = bounds.standardized();
     Animator::shared().propertyWillChange(*this, Property::Bounds, pack(bounds_), pack(bounds));
     if (bounds == bounds_) return;
     Size old = bounds_.size;

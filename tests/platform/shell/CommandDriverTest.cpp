@@ -184,13 +184,7 @@ TEST_F(CommandDriverTest, WaitRunsTheRunLoopAndLaterCommandsWaitForIt) {
 
 TEST_F(CommandDriverTest, SwipeIsADragThatSwipeRecognisersSee) {
     std::vector<unsigned> seen;
-    for (unsigned direction : {SwipeDirectionUp, SwipeDirectionDown, SwipeDirectionLeft, SwipeDirectionRight}) {
-        auto swipe = std::make_shared<SwipeGestureRecognizer>([&seen, direction](GestureRecognizer&) {
-            seen.push_back(direction);
-        });
-        swipe->setDirection(direction);
-        screen()->addGestureRecognizer(swipe);
-    }
+    recordSwipes(seen);
     auto lines = run({"swipe left", "swipe up", "swipe right", "swipe down", "swipe sideways"});
     EXPECT_EQ(seen, (std::vector<unsigned>{SwipeDirectionLeft, SwipeDirectionUp, SwipeDirectionRight,
                                            SwipeDirectionDown}));

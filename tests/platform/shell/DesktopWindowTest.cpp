@@ -121,13 +121,7 @@ TEST_F(DesktopWindowTest, ADragScrollsTheContentUnderIt) {
 
 TEST_F(DesktopWindowTest, ArrowKeysSwipe) {
     std::vector<unsigned> seen;
-    for (unsigned direction : {SwipeDirectionUp, SwipeDirectionDown, SwipeDirectionLeft, SwipeDirectionRight}) {
-        auto swipe = std::make_shared<SwipeGestureRecognizer>([&seen, direction](GestureRecognizer&) {
-            seen.push_back(direction);
-        });
-        swipe->setDirection(direction);
-        screen()->addGestureRecognizer(swipe);
-    }
+    recordSwipes(seen);
     for (SDL_Keycode code : {SDLK_LEFT, SDLK_DOWN}) {
         key(code);
         desktop->processEvents();

@@ -5,35 +5,31 @@
 #include <string>
 #include <vector>
 
-#include "Animator.h"
-#include "Application.h"
-#include "OverlayPanel.h"
-#include "VelmoraTest.h"
+#include "../ui/ControllerTestSupport.h"
+#include "GestureRecognizer.h"
 #include "ViewController.h"
 #include "Window.h"
 
 namespace shell_test {
 
-// A manual clock, a fresh application object, no alert left over, and a key window with a
-// plain root screen to build test trees on.
-class ShellTest : public velmora::test::VelmoraTest {
+// The controller fixture with a key window whose plain root screen holds the test trees.
+class ShellTest : public controller_test::ControllerTest {
 protected:
     void SetUp() override {
-        VelmoraTest::SetUp();
-        useManualClock();
-        platform::Animator::shared().reset();
-        platform::Application::sharedApplication().reset();
-        platform::OverlayPanel::removeAllPanels();
+        ControllerTest::SetUp();
         root = std::make_shared<platform::ViewController>();
-        window = std::make_shared<platform::Window>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        window = showWindow(root);
     }
-    void TearDown() override {
-        platform::OverlayPanel::removeAllPanels();
-        platform::Application::sharedApplication().reset();
-        platform::Animator::shared().reset();
-        VelmoraTest::TearDown();
+
+    // Records each swipe direction that recognisers on the screen report.
+    void recordSwipes(std::vector<unsigned>& seen) {
+        using namespace platform;
+        for (unsigned direction : {SwipeDirectionUp, SwipeDirectionDown, SwipeDirectionLeft, SwipeDirectionRight}) {
+            auto swipe = std::make_shared<SwipeGestureRecognizer>(
+                [&seen, direction](GestureRecognizer&) { seen.push_back(direction); });
+            swipe->setDirection(direction);
+            screen()->addGestureRecognizer(swipe);
+        }
     }
 
     std::shared_ptr<platform::View> screen() { return root->view(); }
