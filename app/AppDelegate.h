@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "AdInterstitial.h"
-#include "AdInterstitialDelegate.h"
-#include "ApplicationDelegate.h"
-#include "NavigationController.h"
-#include "WeChatApiDelegate.h"
-#include "WeiboSDKDelegate.h"
-#include "Window.h"
+#include "platform/sdk/AdInterstitial.h"
+#include "platform/sdk/AdInterstitialDelegate.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/sdk/WeChatApiDelegate.h"
+#include "platform/sdk/WeiboSDKDelegate.h"
+#include "platform/ui/Window.h"
 
 // Starts the application: the launch sequence, the one full-screen advertisement of the launch
 // with its countdown, the push registration, and the routing of URLs handed to the application.

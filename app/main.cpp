@@ -2,9 +2,9 @@
 #include <memory>
 #include <string>
 
-#include "AppDelegate.h"
-#include "Application.h"
-#include "Shell.h"
+#include "app/AppDelegate.h"
+#include "platform/ui/Application.h"
+#include "platform/shell/Shell.h"
 
 // velmora [--headless] [--script FILE]: the application in a desktop window, or headless
 // driven by commands.

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <string>
 
-#include "FileManager.h"
-#include "ServerCatalogue.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/FileManager.h"
+#include "monitor/ServerCatalogue.h"
+#include "tests/support/VelmoraTest.h"
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "TesselGameModel.h"
-#include "TesselGameModelProtocol.h"
+#include "game/TesselGameModel.h"
+#include "game/TesselGameModelProtocol.h"
 
 namespace {
 

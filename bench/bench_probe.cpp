@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "DebugConsole.h"
-#include "LocalTcpListener.h"
-#include "RunLoop.h"
-#include "ServerObject.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/DebugConsole.h"
+#include "tests/support/LocalTcpListener.h"
+#include "platform/foundation/RunLoop.h"
+#include "monitor/ServerObject.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace {
 

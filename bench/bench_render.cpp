@@ -16,20 +16,20 @@
 #include <string>
 #include <thread>
 
-#include "Application.h"
-#include "ChildProcess.h"
-#include "DebugConsole.h"
-#include "MonitorClasses.h"
-#include "NavigationController.h"
-#include "RZDBManager.h"
-#include "Renderer.h"
-#include "RunLoop.h"
-#include "SdkClasses.h"
-#include "ServerObject.h"
-#include "Storyboard.h"
-#include "VelmoraTest.h"
-#include "Window.h"
-#include "WindowedProgram.h"
+#include "platform/ui/Application.h"
+#include "tests/support/ChildProcess.h"
+#include "platform/foundation/DebugConsole.h"
+#include "monitor/MonitorClasses.h"
+#include "platform/ui/NavigationController.h"
+#include "monitor/RZDBManager.h"
+#include "platform/shell/Renderer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/sdk/SdkClasses.h"
+#include "monitor/ServerObject.h"
+#include "platform/ui/Storyboard.h"
+#include "tests/support/VelmoraTest.h"
+#include "platform/ui/Window.h"
+#include "tests/support/WindowedProgram.h"
 
 namespace {
 

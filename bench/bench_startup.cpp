@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
-#include "Application.h"
-#include "Bundle.h"
-#include "Image.h"
-#include "DebugConsole.h"
-#include "OverlayPanel.h"
-#include "RZDBManager.h"
-#include "RunLoop.h"
-#include "Storyboard.h"
-#include "UserDefaults.h"
-#include "VelmoraTest.h"
+#include "app/AppDelegate.h"
+#include "platform/ui/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Image.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/ui/OverlayPanel.h"
+#include "monitor/RZDBManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/VelmoraTest.h"
 #include "monitor/ViewController.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "NSStringZentri.h"
+#include "common/NSStringZentri.h"
 
 #include <openssl/evp.h>
 #include <unicode/ucal.h>
@@ -6,10 +6,10 @@
 #include <array>
 #include <regex>
 
-#include "Format.h"
-#include "MD5.h"
-#include "TextLayout.h"
-#include "Utf16.h"
+#include "platform/foundation/Format.h"
+#include "platform/crypto/MD5.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/foundation/Utf16.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "RZPlayer.h"
+#include "common/RZPlayer.h"
 
 #include <mutex>
 
-#include "Bundle.h"
-#include "DebugConsole.h"
-#include "NotificationCenter.h"
-#include "UserDefaults.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 const char* kAlertSoundKey = "alertSound";

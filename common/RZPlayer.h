@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "AudioPlayer.h"
+#include "platform/media/AudioPlayer.h"
 
 // The one sound player: the looping alert tone and the sound picker's previews share its
 // single current player, so each replaces the other. It is the delegate of that player, held

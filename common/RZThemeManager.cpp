@@ -1,8 +1,8 @@
-#include "RZThemeManager.h"
+#include "common/RZThemeManager.h"
 
 #include <mutex>
 
-#include "UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 const char* kThemeIndexKey = "themeIndex";

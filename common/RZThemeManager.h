@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Color.h"
+#include "platform/ui/Color.h"
 
 // The one theme service: thirteen theme colours and the current one, its index kept under
 // "themeIndex" in the user defaults.

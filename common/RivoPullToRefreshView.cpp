@@ -1,13 +1,13 @@
-#include "RivoPullToRefreshView.h"
+#include "common/RivoPullToRefreshView.h"
 
 #include <cfloat>
 #include <cmath>
 
-#include "DateFormatter.h"
-#include "Format.h"
-#include "Image.h"
-#include "TextLayout.h"
-#include "UIScrollViewRivoPullToRefresh.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Format.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/TextLayout.h"
+#include "common/UIScrollViewRivoPullToRefresh.h"
 
 using platform::Color;
 using platform::EdgeInsets;

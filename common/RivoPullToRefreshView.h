@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "Color.h"
-#include "Font.h"
-#include "Geometry.h"
-#include "ImageView.h"
-#include "Label.h"
-#include "ScrollView.h"
-#include "View.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
 
 enum RivoPullToRefreshState : unsigned {
     RivoPullToRefreshStateIdle = 0,

@@ -1,9 +1,9 @@
-#include "UIColorZentri.h"
+#include "common/UIColorZentri.h"
 
 #include <cstdint>
 #include <string>
 
-#include "Scanner.h"
+#include "platform/foundation/Scanner.h"
 
 platform::Color colorWithHex(std::string_view hex, float alpha) {
     std::string text;

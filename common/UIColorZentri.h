@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "Color.h"
+#include "platform/ui/Color.h"
 
 // Colour helpers: colours written as hexadecimal text.
 

@@ -1,6 +1,6 @@
-#include "UIScrollViewRivoPullToRefresh.h"
+#include "common/UIScrollViewRivoPullToRefresh.h"
 
-#include "RivoPullToRefreshView.h"
+#include "common/RivoPullToRefreshView.h"
 
 using platform::Color;
 using platform::Rect;

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "Color.h"
-#include "ScrollView.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/ScrollView.h"
 
 class RivoPullToRefreshView;
 

@@ -1,4 +1,4 @@
-#include "UIViewGeometry.h"
+#include "common/UIViewGeometry.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Geometry.h"
-#include "View.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
 
 // Accessors for one aspect of a view's frame (or centre), in its superview's coordinates.
 // Getters of edges, width and height measure the normalised frame (a negative width or height

@@ -1,11 +1,11 @@
-#include "UIViewToast.h"
+#include "common/UIViewToast.h"
 
 #include <strings.h>
 
-#include "Label.h"
-#include "RunLoop.h"
-#include "Screen.h"
-#include "UIColorZentri.h"
+#include "platform/ui/Label.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "common/UIColorZentri.h"
 
 using platform::GestureRecognizer;
 using platform::Point;

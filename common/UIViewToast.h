@@ -5,10 +5,10 @@
 #include <string>
 #include <variant>
 
-#include "GestureRecognizer.h"
-#include "Image.h"
-#include "NSStringZentri.h"
-#include "View.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "common/NSStringZentri.h"
+#include "platform/ui/View.h"
 
 // The toast: a short text in a small box shown on a host view for a while, fading in and out;
 // a tap takes it away at once. What a shown toast needs is attached to its box; the host keeps

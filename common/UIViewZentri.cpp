@@ -1,13 +1,13 @@
-#include "UIViewZentri.h"
+#include "common/UIViewZentri.h"
 
 #include <cmath>
 #include <memory>
 #include <numbers>
 
-#include "Image.h"
-#include "ImageView.h"
-#include "Label.h"
-#include "RunLoop.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/foundation/RunLoop.h"
 
 using platform::Size;
 using platform::View;

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "Font.h"
-#include "Geometry.h"
-#include "TextLayout.h"
-#include "View.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/View.h"
 
 // Further view helpers kept with the toast and the geometry accessors for screens that want
 // them: a spinning layer, text measuring and a blank placeholder.

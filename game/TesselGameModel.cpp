@@ -1,11 +1,11 @@
-#include "TesselGameModel.h"
+#include "game/TesselGameModel.h"
 
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace {
 

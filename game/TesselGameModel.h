@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "IndexPath.h"
-#include "TesselGameModelProtocol.h"
-#include "TesselMergeTile.h"
-#include "TesselMoveDirection.h"
-#include "TesselMoveOrder.h"
-#include "TesselQueueCommand.h"
-#include "TesselTileModel.h"
+#include "platform/foundation/IndexPath.h"
+#include "game/TesselGameModelProtocol.h"
+#include "game/TesselMergeTile.h"
+#include "game/TesselMoveDirection.h"
+#include "game/TesselMoveOrder.h"
+#include "game/TesselQueueCommand.h"
+#include "game/TesselTileModel.h"
 
 namespace platform {
 class Timer;

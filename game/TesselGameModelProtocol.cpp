@@ -1,3 +1,3 @@
-#include "TesselGameModelProtocol.h"
+#include "game/TesselGameModelProtocol.h"
 
 TesselGameModelProtocol::~TesselGameModelProtocol() = default;

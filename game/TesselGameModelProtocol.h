@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IndexPath.h"
+#include "platform/foundation/IndexPath.h"
 
 // What the tile engine tells its delegate, synchronously on the main thread, from inside the
 // operation that causes it.

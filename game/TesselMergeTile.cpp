@@ -1,6 +1,6 @@
-#include "TesselMergeTile.h"
+#include "game/TesselMergeTile.h"
 
-#include "Format.h"
+#include "platform/foundation/Format.h"
 
 namespace {
 

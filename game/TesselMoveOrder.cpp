@@ -1,6 +1,6 @@
-#include "TesselMoveOrder.h"
+#include "game/TesselMoveOrder.h"
 
-#include "Format.h"
+#include "platform/foundation/Format.h"
 
 TesselMoveOrder TesselMoveOrder::singleMoveOrderWithSource(long source, long destination, long newValue) {
     TesselMoveOrder order;

@@ -1,4 +1,4 @@
-#include "TesselQueueCommand.h"
+#include "game/TesselQueueCommand.h"
 
 std::shared_ptr<TesselQueueCommand> TesselQueueCommand::commandWithDirection(TesselMoveDirection direction,
                                                                              Completion completionBlock) {

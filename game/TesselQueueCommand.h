@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "TesselMoveDirection.h"
+#include "game/TesselMoveDirection.h"
 
 // One waiting move request. The completion (may be empty) learns whether the board changed.
 class TesselQueueCommand {

@@ -1,6 +1,6 @@
-#include "TesselTileModel.h"
+#include "game/TesselTileModel.h"
 
-#include "Format.h"
+#include "platform/foundation/Format.h"
 
 std::shared_ptr<TesselTileModel> TesselTileModel::emptyTile() { return std::make_shared<TesselTileModel>(); }
 

@@ -1,7 +1,7 @@
-#include "CityView.h"
+#include "monitor/CityView.h"
 
-#include "Nib.h"
-#include "RZThemeManager.h"
+#include "platform/ui/Nib.h"
+#include "common/RZThemeManager.h"
 
 using platform::Color;
 

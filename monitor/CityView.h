@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "Label.h"
-#include "OutletOwner.h"
-#include "ServerObject.h"
-#include "View.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/OutletOwner.h"
+#include "monitor/ServerObject.h"
+#include "platform/ui/View.h"
 
 // One tile of the main screen: a server's name, whether it is open, and its section, on a
 // round face that is dark while the server is closed and in the theme colour once it is open.

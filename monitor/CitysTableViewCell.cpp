@@ -1,4 +1,4 @@
-#include "CitysTableViewCell.h"
+#include "monitor/CitysTableViewCell.h"
 
 CitysTableViewCell::CitysTableViewCell() {
     declareOutlet("view1", view1_);

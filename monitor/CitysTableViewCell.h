@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 
-#include "SelectCityView.h"
-#include "TableViewCell.h"
+#include "monitor/SelectCityView.h"
+#include "platform/ui/TableViewCell.h"
 
 // One row of the server-selection screen: four tiles side by side.
 class CitysTableViewCell : public platform::TableViewCell {

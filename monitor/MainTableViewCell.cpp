@@ -1,4 +1,4 @@
-#include "MainTableViewCell.h"
+#include "monitor/MainTableViewCell.h"
 
 MainTableViewCell::MainTableViewCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {
     declareOutlet("view1", view1_);

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "CityView.h"
-#include "TableViewCell.h"
+#include "monitor/CityView.h"
+#include "platform/ui/TableViewCell.h"
 
 // One row of the main screen: three tiles, for the first, second and third server of the row.
 class MainTableViewCell : public platform::TableViewCell {

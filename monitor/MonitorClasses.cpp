@@ -1,10 +1,10 @@
-#include "MonitorClasses.h"
+#include "monitor/MonitorClasses.h"
 
-#include "CityView.h"
-#include "MainTableViewCell.h"
-#include "Storyboard.h"
-#include "ViewController.h"
-#include "ViewFactory.h"
+#include "monitor/CityView.h"
+#include "monitor/MainTableViewCell.h"
+#include "platform/ui/Storyboard.h"
+#include "monitor/ViewController.h"
+#include "platform/ui/ViewFactory.h"
 
 void registerMonitorClasses() {
     platform::Storyboard::registerController("ViewController", [] { return std::make_shared<ViewController>(); });

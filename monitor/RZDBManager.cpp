@@ -1,4 +1,4 @@
-#include "RZDBManager.h"
+#include "monitor/RZDBManager.h"
 
 #include <sqlite3.h>
 
@@ -7,9 +7,9 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "Bundle.h"
-#include "DebugConsole.h"
-#include "FileManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "ServerObject.h"
+#include "monitor/ServerObject.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,7 +1,7 @@
-#include "SelectCityView.h"
+#include "monitor/SelectCityView.h"
 
-#include "Nib.h"
-#include "RZThemeManager.h"
+#include "platform/ui/Nib.h"
+#include "common/RZThemeManager.h"
 
 using platform::Color;
 

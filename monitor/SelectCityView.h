@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "Button.h"
-#include "Label.h"
-#include "OutletOwner.h"
-#include "SelectedCityViewDelegate.h"
-#include "View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/OutletOwner.h"
+#include "monitor/SelectedCityViewDelegate.h"
+#include "platform/ui/View.h"
 
 // One toggle tile of the server-selection screen: a server's name on a rounded face that
 // takes the theme colour while the server is chosen. Its content comes from the nib

@@ -1,12 +1,12 @@
-#include "ServerCatalogue.h"
+#include "monitor/ServerCatalogue.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
 
-#include "FileManager.h"
-#include "Utf16.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Utf16.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ServerObject.h"
+#include "monitor/ServerObject.h"
 
 // One parse of the catalogue "serverlist.ini": the servers in file order, the section names
 // in order of first appearance, and each section's run of adjacent servers (for a section

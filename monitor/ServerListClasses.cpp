@@ -1,10 +1,10 @@
-#include "ServerListClasses.h"
+#include "monitor/ServerListClasses.h"
 
-#include "CitysTableViewCell.h"
-#include "SelectCityView.h"
-#include "ServerListViewController.h"
-#include "Storyboard.h"
-#include "ViewFactory.h"
+#include "monitor/CitysTableViewCell.h"
+#include "monitor/SelectCityView.h"
+#include "monitor/ServerListViewController.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/ViewFactory.h"
 
 void registerServerListClasses() {
     platform::Storyboard::registerController("ServerListViewController",

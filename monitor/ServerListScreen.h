@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "ServerListViewControllDelegate.h"
+#include "monitor/ServerListViewControllDelegate.h"
 
 // What the main screen needs of the server-selection screen it presents: somewhere to put
 // itself as the delegate that hears the new selection.

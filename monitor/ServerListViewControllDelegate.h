@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "ServerObject.h"
+#include "monitor/ServerObject.h"
 
 // Told the servers the player chose on the server-selection screen, in the order chosen.
 class ServerListViewControllDelegate {

@@ -1,23 +1,23 @@
-#include "ServerListViewController.h"
+#include "monitor/ServerListViewController.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AlertView.h"
-#include "BarButtonItem.h"
-#include "Bundle.h"
-#include "CitysTableViewCell.h"
-#include "DateFormatter.h"
-#include "DebugConsole.h"
-#include "DispatchQueue.h"
-#include "FileManager.h"
-#include "Label.h"
-#include "RZDBManager.h"
-#include "RZThemeManager.h"
-#include "RivoPullToRefreshView.h"
-#include "RunLoop.h"
-#include "UIScrollViewRivoPullToRefresh.h"
-#include "URLConnection.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/foundation/Bundle.h"
+#include "monitor/CitysTableViewCell.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/ui/Label.h"
+#include "monitor/RZDBManager.h"
+#include "common/RZThemeManager.h"
+#include "common/RivoPullToRefreshView.h"
+#include "platform/foundation/RunLoop.h"
+#include "common/UIScrollViewRivoPullToRefresh.h"
+#include "platform/net/URLConnection.h"
 
 using platform::BarButtonItem;
 using platform::BarButtonItemStyle;

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "SelectedCityViewDelegate.h"
-#include "ServerCatalogue.h"
-#include "ServerListScreen.h"
-#include "ServerListViewControllDelegate.h"
-#include "ServerObject.h"
-#include "TableView.h"
+#include "monitor/SelectedCityViewDelegate.h"
+#include "monitor/ServerCatalogue.h"
+#include "monitor/ServerListScreen.h"
+#include "monitor/ServerListViewControllDelegate.h"
+#include "monitor/ServerObject.h"
+#include "platform/ui/TableView.h"
 // The platform's ViewController.h shares its name with the main screen's; this brings it in.
-#include "NavigationController.h"
+#include "platform/ui/NavigationController.h"
 
 class RivoPullToRefreshView;
 

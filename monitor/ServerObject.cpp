@@ -1,6 +1,6 @@
-#include "ServerObject.h"
+#include "monitor/ServerObject.h"
 
-#include "DebugConsole.h"
+#include "platform/foundation/DebugConsole.h"
 
 namespace {
 constexpr double kConnectTimeout = 3.0;

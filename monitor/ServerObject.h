@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "AsyncSocket.h"
+#include "platform/net/AsyncSocket.h"
 
 // One game server: where it belongs, its address, and whether it has been seen open. It also
 // runs the probe: one plain TCP connection attempt at a time, nothing sent or read; success

@@ -5,15 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "AdBannerView.h"
-#include "Button.h"
-#include "ImageView.h"
-#include "Label.h"
-#include "NotificationCenter.h"
-#include "RunLoop.h"
-#include "ServerListViewControllDelegate.h"
-#include "ServerObject.h"
-#include "TableView.h"
+#include "platform/sdk/AdBannerView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "monitor/ServerListViewControllDelegate.h"
+#include "monitor/ServerObject.h"
+#include "platform/ui/TableView.h"
 // The platform's header of the same name, by its full path.
 #include "platform/ui/ViewController.h"
 

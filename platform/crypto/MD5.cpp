@@ -1,4 +1,4 @@
-#include "MD5.h"
+#include "platform/crypto/MD5.h"
 
 #include <openssl/evp.h>
 

@@ -1,10 +1,10 @@
-#include "Bundle.h"
+#include "platform/foundation/Bundle.h"
 
 #include <cstdlib>
 #include <sstream>
 
-#include "DebugConsole.h"
-#include "FileManager.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
 
 #ifndef VELMORA_RESOURCE_DIRS
 #define VELMORA_RESOURCE_DIRS ""

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Value.h"
+#include "platform/foundation/Value.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "DateFormatter.h"
+#include "platform/foundation/DateFormatter.h"
 
 #include <cmath>
 #include <ctime>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

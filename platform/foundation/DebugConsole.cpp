@@ -1,4 +1,4 @@
-#include "DebugConsole.h"
+#include "platform/foundation/DebugConsole.h"
 
 #include <chrono>
 #include <cstdio>

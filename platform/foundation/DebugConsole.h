@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Format.h"
+#include "platform/foundation/Format.h"
 
 namespace platform {
 

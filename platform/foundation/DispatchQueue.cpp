@@ -1,11 +1,11 @@
-#include "DispatchQueue.h"
+#include "platform/foundation/DispatchQueue.h"
 
 #include <condition_variable>
 #include <deque>
 #include <thread>
 #include <vector>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

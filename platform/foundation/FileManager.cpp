@@ -1,4 +1,4 @@
-#include "FileManager.h"
+#include "platform/foundation/FileManager.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "Format.h"
+#include "platform/foundation/Format.h"
 
 #include <cstdio>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Value.h"
+#include "platform/foundation/Value.h"
 
 namespace platform {
 

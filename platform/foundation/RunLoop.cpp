@@ -1,4 +1,4 @@
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "Clock.h"
+#include "platform/foundation/Clock.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "Scanner.h"
+#include "platform/foundation/Scanner.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "UserDefaults.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include <cstdlib>
 #include <memory>
 
-#include "DebugConsole.h"
-#include "FileManager.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Value.h"
+#include "platform/foundation/Value.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "Utf16.h"
+#include "platform/foundation/Utf16.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Value.h"
+#include "platform/foundation/Value.h"
 
 #include <nlohmann/json.hpp>
 

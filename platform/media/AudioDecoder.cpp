@@ -1,4 +1,4 @@
-#include "AudioDecoder.h"
+#include "platform/media/AudioDecoder.h"
 
 #include <SDL.h>
 #include <mpg123.h>

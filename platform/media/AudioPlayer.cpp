@@ -1,9 +1,9 @@
-#include "AudioPlayer.h"
+#include "platform/media/AudioPlayer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

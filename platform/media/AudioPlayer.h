@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "AudioDecoder.h"
-#include "AudioSink.h"
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/AudioSink.h"
 
 namespace platform {
 

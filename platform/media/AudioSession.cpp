@@ -1,6 +1,6 @@
-#include "AudioSession.h"
+#include "platform/media/AudioSession.h"
 
-#include "AudioSink.h"
+#include "platform/media/AudioSink.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "AudioSink.h"
+#include "platform/media/AudioSink.h"
 
 #include <SDL.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "DebugConsole.h"
+#include "platform/foundation/DebugConsole.h"
 
 namespace platform {
 

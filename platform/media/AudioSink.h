@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "AudioDecoder.h"
+#include "platform/media/AudioDecoder.h"
 
 namespace platform {
 

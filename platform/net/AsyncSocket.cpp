@@ -1,4 +1,4 @@
-#include "AsyncSocket.h"
+#include "platform/net/AsyncSocket.h"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "DispatchQueue.h"
-#include "Format.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Format.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "Reachability.h"
+#include "platform/net/Reachability.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Bundle.h"
-#include "FileManager.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "URLConnection.h"
+#include "platform/net/URLConnection.h"
 
 #include <curl/curl.h>
 #include <strings.h>

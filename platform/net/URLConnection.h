@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "URLRequest.h"
-#include "URLResponse.h"
+#include "platform/net/URLRequest.h"
+#include "platform/net/URLResponse.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "URLRequest.h"
+#include "platform/net/URLRequest.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "URLResponse.h"
+#include "platform/net/URLResponse.h"
 
 #include <strings.h>
 

@@ -1,8 +1,8 @@
-#include "AdBannerView.h"
+#include "platform/sdk/AdBannerView.h"
 
-#include "Font.h"
-#include "SdkCallLog.h"
-#include "TextLayout.h"
+#include "platform/ui/Font.h"
+#include "platform/sdk/SdkCallLog.h"
+#include "platform/ui/TextLayout.h"
 
 namespace platform {
 

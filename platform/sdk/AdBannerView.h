@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "AdRequest.h"
-#include "View.h"
+#include "platform/sdk/AdRequest.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "AdInterstitial.h"
+#include "platform/sdk/AdInterstitial.h"
 
-#include "AdInterstitialViewController.h"
-#include "DebugConsole.h"
-#include "DispatchQueue.h"
-#include "SdkCallLog.h"
-#include "StandInSettings.h"
+#include "platform/sdk/AdInterstitialViewController.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/sdk/SdkCallLog.h"
+#include "platform/sdk/StandInSettings.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "AdInterstitialDelegate.h"
-#include "AdRequest.h"
+#include "platform/sdk/AdInterstitialDelegate.h"
+#include "platform/sdk/AdRequest.h"
 
 namespace platform {
 

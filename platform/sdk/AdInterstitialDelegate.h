@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdRequestError.h"
+#include "platform/sdk/AdRequestError.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "AdInterstitialViewController.h"
+#include "platform/sdk/AdInterstitialViewController.h"
 
-#include "Button.h"
-#include "Label.h"
-#include "Screen.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "ViewController.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "PushService.h"
+#include "platform/sdk/PushService.h"
 
 #include <mutex>
 
-#include "DispatchQueue.h"
-#include "SdkCallLog.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/sdk/SdkCallLog.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "QQApiInterface.h"
+#include "platform/sdk/QQApiInterface.h"
 
-#include "SdkCallLog.h"
-#include "StandInSettings.h"
+#include "platform/sdk/SdkCallLog.h"
+#include "platform/sdk/StandInSettings.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QQSendMessageRequest.h"
+#include "platform/sdk/QQSendMessageRequest.h"
 
 namespace platform {
 

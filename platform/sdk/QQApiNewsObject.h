@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Value.h"
+#include "platform/foundation/Value.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QQApiNewsObject.h"
+#include "platform/sdk/QQApiNewsObject.h"
 
 namespace platform {
 

@@ -1,16 +1,16 @@
-#include "RatingPrompt.h"
+#include "platform/sdk/RatingPrompt.h"
 
 #include <mutex>
 
-#include "AlertView.h"
-#include "Application.h"
-#include "Bundle.h"
-#include "DispatchQueue.h"
-#include "Format.h"
-#include "RunLoop.h"
-#include "SdkCallLog.h"
-#include "StandInSettings.h"
-#include "UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/sdk/SdkCallLog.h"
+#include "platform/sdk/StandInSettings.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace platform {
 

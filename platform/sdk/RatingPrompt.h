@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "AlertViewDelegate.h"
+#include "platform/ui/AlertViewDelegate.h"
 
 namespace platform {
 

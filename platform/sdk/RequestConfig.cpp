@@ -1,8 +1,8 @@
-#include "RequestConfig.h"
+#include "platform/sdk/RequestConfig.h"
 
 #include <mutex>
 
-#include "SdkCallLog.h"
+#include "platform/sdk/SdkCallLog.h"
 
 namespace platform {
 

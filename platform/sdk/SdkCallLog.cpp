@@ -1,4 +1,4 @@
-#include "SdkCallLog.h"
+#include "platform/sdk/SdkCallLog.h"
 
 namespace platform {
 

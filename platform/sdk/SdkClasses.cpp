@@ -1,7 +1,7 @@
-#include "SdkClasses.h"
+#include "platform/sdk/SdkClasses.h"
 
-#include "AdBannerView.h"
-#include "ViewFactory.h"
+#include "platform/sdk/AdBannerView.h"
+#include "platform/ui/ViewFactory.h"
 
 namespace platform {
 

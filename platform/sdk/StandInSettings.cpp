@@ -1,9 +1,9 @@
-#include "StandInSettings.h"
+#include "platform/sdk/StandInSettings.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "Bundle.h"
+#include "platform/foundation/Bundle.h"
 
 namespace platform {
 

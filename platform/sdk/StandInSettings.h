@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Value.h"
+#include "platform/foundation/Value.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "TencentOAuth.h"
+#include "platform/sdk/TencentOAuth.h"
 
 #include <atomic>
 
-#include "SdkCallLog.h"
-#include "StandInSettings.h"
-#include "URLScheme.h"
+#include "platform/sdk/SdkCallLog.h"
+#include "platform/sdk/StandInSettings.h"
+#include "platform/sdk/URLScheme.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "TencentSessionDelegate.h"
+#include "platform/sdk/TencentSessionDelegate.h"
 
 namespace platform {
 

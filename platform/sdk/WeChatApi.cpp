@@ -1,10 +1,10 @@
-#include "WeChatApi.h"
+#include "platform/sdk/WeChatApi.h"
 
 #include <mutex>
 
-#include "SdkCallLog.h"
-#include "StandInSettings.h"
-#include "URLScheme.h"
+#include "platform/sdk/SdkCallLog.h"
+#include "platform/sdk/StandInSettings.h"
+#include "platform/sdk/URLScheme.h"
 
 namespace platform {
 

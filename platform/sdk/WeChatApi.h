@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "WeChatApiDelegate.h"
-#include "WeChatSendMessageRequest.h"
+#include "platform/sdk/WeChatApiDelegate.h"
+#include "platform/sdk/WeChatSendMessageRequest.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "Image.h"
-#include "WeChatWebpageObject.h"
+#include "platform/ui/Image.h"
+#include "platform/sdk/WeChatWebpageObject.h"
 
 namespace platform {
 

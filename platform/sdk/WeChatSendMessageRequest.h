@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WeChatMediaMessage.h"
+#include "platform/sdk/WeChatMediaMessage.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
-#include "WeiboSDK.h"
+#include "platform/sdk/WeiboSDK.h"
 
 #include <mutex>
 
-#include "Application.h"
-#include "DebugConsole.h"
-#include "SdkCallLog.h"
-#include "StandInSettings.h"
-#include "URLScheme.h"
+#include "platform/ui/Application.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/sdk/SdkCallLog.h"
+#include "platform/sdk/StandInSettings.h"
+#include "platform/sdk/URLScheme.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "WeiboSDKDelegate.h"
-#include "WeiboSendMessageRequest.h"
+#include "platform/sdk/WeiboSDKDelegate.h"
+#include "platform/sdk/WeiboSendMessageRequest.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "WeiboAuthorizeRequest.h"
-#include "WeiboMessage.h"
+#include "platform/sdk/WeiboAuthorizeRequest.h"
+#include "platform/sdk/WeiboMessage.h"
 
 namespace platform {
 

@@ -1,22 +1,22 @@
-#include "CommandDriver.h"
+#include "platform/shell/CommandDriver.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
 
-#include "Application.h"
-#include "GesturePlayer.h"
-#include "NavigationController.h"
-#include "OverlayPanel.h"
-#include "AlertView.h"
-#include "Renderer.h"
-#include "RunLoop.h"
-#include "TableView.h"
-#include "TextField.h"
-#include "TreeDumper.h"
-#include "ViewFinder.h"
-#include "Window.h"
+#include "platform/ui/Application.h"
+#include "platform/shell/GesturePlayer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/OverlayPanel.h"
+#include "platform/ui/AlertView.h"
+#include "platform/shell/Renderer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/shell/TreeDumper.h"
+#include "platform/shell/ViewFinder.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 

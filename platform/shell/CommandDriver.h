@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Geometry.h"
+#include "platform/ui/Geometry.h"
 
 namespace platform {
 

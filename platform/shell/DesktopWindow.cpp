@@ -1,4 +1,4 @@
-#include "DesktopWindow.h"
+#include "platform/shell/DesktopWindow.h"
 
 #include <SDL.h>
 #include <cairo.h>
@@ -9,15 +9,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Animator.h"
-#include "Application.h"
-#include "DebugConsole.h"
-#include "DisplayConnection.h"
-#include "GesturePlayer.h"
-#include "Screen.h"
-#include "TextField.h"
-#include "View.h"
-#include "Window.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/shell/DisplayConnection.h"
+#include "platform/shell/GesturePlayer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "DisplayConnection.h"
+#include "platform/shell/DisplayConnection.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

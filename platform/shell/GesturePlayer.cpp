@@ -1,11 +1,11 @@
-#include "GesturePlayer.h"
+#include "platform/shell/GesturePlayer.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "ScrollView.h"
-#include "StepSequence.h"
-#include "Window.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/shell/StepSequence.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 

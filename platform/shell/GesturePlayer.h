@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "Geometry.h"
+#include "platform/ui/Geometry.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "InputReader.h"
+#include "platform/shell/InputReader.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
-#include "Renderer.h"
+#include "platform/shell/Renderer.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "RunLoop.h"
-#include "StatusBar.h"
-#include "Window.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/shell/StatusBar.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 

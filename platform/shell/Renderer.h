@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "Geometry.h"
-#include "Image.h"
-#include "Screen.h"
-#include "View.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 

@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "platform/shell/Shell.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,13 +6,13 @@
 #include <iostream>
 #include <memory>
 
-#include "Application.h"
-#include "Bundle.h"
-#include "CommandDriver.h"
-#include "DebugConsole.h"
-#include "DesktopWindow.h"
-#include "InputReader.h"
-#include "RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/shell/CommandDriver.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/shell/DesktopWindow.h"
+#include "platform/shell/InputReader.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

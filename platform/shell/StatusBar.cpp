@@ -1,12 +1,12 @@
-#include "StatusBar.h"
+#include "platform/shell/StatusBar.h"
 
 #include <cairo.h>
 
 #include <ctime>
 
-#include "TextLayout.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/ViewController.h"
-#include "Window.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Application.h"
+#include "platform/ui/Application.h"
 
 typedef struct _cairo cairo_t;
 

@@ -1,8 +1,8 @@
-#include "StepSequence.h"
+#include "platform/shell/StepSequence.h"
 
 #include <memory>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "TreeDumper.h"
+#include "platform/shell/TreeDumper.h"
 
 #include <cmath>
 #include <cstdio>

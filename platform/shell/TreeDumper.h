@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "View.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "ViewFinder.h"
+#include "platform/shell/ViewFinder.h"
 
 #include <algorithm>
 

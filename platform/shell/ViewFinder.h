@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "View.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

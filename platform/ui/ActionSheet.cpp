@@ -1,4 +1,4 @@
-#include "ActionSheet.h"
+#include "platform/ui/ActionSheet.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ActionSheetDelegate.h"
-#include "OverlayPanel.h"
+#include "platform/ui/ActionSheetDelegate.h"
+#include "platform/ui/OverlayPanel.h"
 
 namespace platform {
 

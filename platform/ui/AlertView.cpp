@@ -1,4 +1,4 @@
-#include "AlertView.h"
+#include "platform/ui/AlertView.h"
 
 #include <algorithm>
 

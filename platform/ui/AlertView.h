@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AlertViewDelegate.h"
-#include "OverlayPanel.h"
+#include "platform/ui/AlertViewDelegate.h"
+#include "platform/ui/OverlayPanel.h"
 
 namespace platform {
 

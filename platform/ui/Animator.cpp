@@ -1,8 +1,8 @@
-#include "Animator.h"
+#include "platform/ui/Animator.h"
 
 #include <cmath>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

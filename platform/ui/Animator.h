@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "View.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "Application.h"
+#include "platform/ui/Application.h"
 
-#include "Bundle.h"
-#include "DebugConsole.h"
-#include "DispatchQueue.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/DispatchQueue.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "Value.h"
+#include "platform/foundation/Value.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "AttributeValues.h"
+#include "platform/ui/AttributeValues.h"
 
 #include <cctype>
 #include <string>

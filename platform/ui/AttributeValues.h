@@ -2,12 +2,12 @@
 
 #include <optional>
 
-#include "Color.h"
-#include "Font.h"
-#include "Geometry.h"
-#include "TextLayout.h"
-#include "Value.h"
-#include "View.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

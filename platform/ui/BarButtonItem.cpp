@@ -1,4 +1,4 @@
-#include "BarButtonItem.h"
+#include "platform/ui/BarButtonItem.h"
 
 namespace platform {
 

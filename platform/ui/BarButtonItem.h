@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "Color.h"
-#include "Image.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
 
 namespace platform {
 

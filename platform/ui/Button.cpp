@@ -1,8 +1,8 @@
-#include "Button.h"
+#include "platform/ui/Button.h"
 
 #include <algorithm>
 
-#include "AttributeValues.h"
+#include "platform/ui/AttributeValues.h"
 
 namespace platform {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "Control.h"
-#include "Image.h"
-#include "ImageView.h"
-#include "Label.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 namespace platform {
 

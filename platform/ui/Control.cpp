@@ -1,4 +1,4 @@
-#include "Control.h"
+#include "platform/ui/Control.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "View.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "Font.h"
+#include "platform/ui/Font.h"
 
 #include <pango/pango.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include "TextLayout.h"
+#include "platform/ui/TextLayout.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "GestureRecognizer.h"
+#include "platform/ui/GestureRecognizer.h"
 
 #include <cmath>
 
-#include "Control.h"
+#include "platform/ui/Control.h"
 
 namespace platform {
 

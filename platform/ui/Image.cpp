@@ -1,4 +1,4 @@
-#include "Image.h"
+#include "platform/ui/Image.h"
 
 #include <cairo.h>
 #include <jpeglib.h>
@@ -13,7 +13,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "Bundle.h"
+#include "platform/foundation/Bundle.h"
 
 namespace platform {
 

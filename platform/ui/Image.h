@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Color.h"
-#include "Geometry.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;

@@ -1,8 +1,8 @@
-#include "ImageView.h"
+#include "platform/ui/ImageView.h"
 
 #include <algorithm>
 
-#include "AttributeValues.h"
+#include "platform/ui/AttributeValues.h"
 
 namespace platform {
 

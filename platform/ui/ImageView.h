@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "Image.h"
-#include "View.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "Label.h"
+#include "platform/ui/Label.h"
 
 #include <cmath>
 
-#include "Button.h"
+#include "platform/ui/Button.h"
 
 namespace platform {
 

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "Font.h"
-#include "AttributeValues.h"
-#include "TextLayout.h"
-#include "View.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/AttributeValues.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "NavigationBar.h"
+#include "platform/ui/NavigationBar.h"
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "Button.h"
-#include "Label.h"
-#include "NavigationItem.h"
-#include "View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

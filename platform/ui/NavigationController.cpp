@@ -1,9 +1,9 @@
-#include "NavigationController.h"
+#include "platform/ui/NavigationController.h"
 
 #include <algorithm>
 
-#include "DebugConsole.h"
-#include "Screen.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/ui/Screen.h"
 
 namespace platform {
 

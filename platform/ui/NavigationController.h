@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "NavigationBar.h"
-#include "ViewController.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform {
 

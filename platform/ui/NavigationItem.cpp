@@ -1,4 +1,4 @@
-#include "NavigationItem.h"
+#include "platform/ui/NavigationItem.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "BarButtonItem.h"
+#include "platform/ui/BarButtonItem.h"
 
 namespace platform {
 

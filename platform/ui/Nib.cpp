@@ -1,11 +1,11 @@
-#include "Nib.h"
+#include "platform/ui/Nib.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "Bundle.h"
-#include "DebugConsole.h"
-#include "ViewTreeBuilder.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/ui/ViewTreeBuilder.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "OutletOwner.h"
-#include "View.h"
+#include "platform/ui/OutletOwner.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
-#include "OutletOwner.h"
+#include "platform/ui/OutletOwner.h"
 
-#include "DebugConsole.h"
-#include "View.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "OverlayPanel.h"
+#include "platform/ui/OverlayPanel.h"
 
 #include <algorithm>
 
-#include "Application.h"
-#include "Screen.h"
-#include "Window.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Button.h"
-#include "Label.h"
-#include "View.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

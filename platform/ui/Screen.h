@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Geometry.h"
+#include "platform/ui/Geometry.h"
 
 namespace platform {
 

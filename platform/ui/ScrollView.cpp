@@ -1,9 +1,9 @@
-#include "ScrollView.h"
+#include "platform/ui/ScrollView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "RunLoop.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

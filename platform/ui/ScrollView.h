@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "RunLoop.h"
-#include "ScrollViewDelegate.h"
-#include "View.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScrollViewDelegate.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

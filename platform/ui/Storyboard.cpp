@@ -1,15 +1,15 @@
-#include "Storyboard.h"
+#include "platform/ui/Storyboard.h"
 
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 
-#include "AttributeValues.h"
-#include "Bundle.h"
-#include "DebugConsole.h"
-#include "Image.h"
-#include "ViewTreeBuilder.h"
+#include "platform/ui/AttributeValues.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ViewTreeBuilder.h"
 
 namespace platform {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <type_traits>
 
-#include "Value.h"
-#include "ViewController.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "TableView.h"
+#include "platform/ui/TableView.h"
 
 #include <algorithm>
 
-#include "AttributeValues.h"
-#include "DebugConsole.h"
+#include "platform/ui/AttributeValues.h"
+#include "platform/foundation/DebugConsole.h"
 
 namespace platform {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "IndexPath.h"
-#include "ScrollView.h"
-#include "TableViewCell.h"
-#include "TableViewDataSource.h"
-#include "TableViewDelegate.h"
+#include "platform/foundation/IndexPath.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
 
 namespace platform {
 

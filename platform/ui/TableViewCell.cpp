@@ -1,12 +1,12 @@
-#include "TableViewCell.h"
+#include "platform/ui/TableViewCell.h"
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <map>
 
-#include "AttributeValues.h"
-#include "TableView.h"
+#include "platform/ui/AttributeValues.h"
+#include "platform/ui/TableView.h"
 
 namespace platform {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "ImageView.h"
-#include "Label.h"
-#include "OutletOwner.h"
-#include "View.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/OutletOwner.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "IndexPath.h"
+#include "platform/foundation/IndexPath.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include "IndexPath.h"
-#include "ScrollViewDelegate.h"
+#include "platform/foundation/IndexPath.h"
+#include "platform/ui/ScrollViewDelegate.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "TextField.h"
+#include "platform/ui/TextField.h"
 
 #include <cairo.h>
 
-#include "AttributeValues.h"
-#include "Utf16.h"
+#include "platform/ui/AttributeValues.h"
+#include "platform/foundation/Utf16.h"
 
 namespace platform {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "Control.h"
-#include "Font.h"
-#include "TextLayout.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/TextLayout.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "TextLayout.h"
+#include "platform/ui/TextLayout.h"
 
 #include <pango/pangocairo.h>
 

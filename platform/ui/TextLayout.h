@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "Color.h"
-#include "Font.h"
-#include "Geometry.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Geometry.h"
 
 typedef struct _cairo cairo_t;
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Geometry.h"
+#include "platform/ui/Geometry.h"
 
 namespace platform {
 

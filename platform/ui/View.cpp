@@ -1,13 +1,13 @@
-#include "View.h"
+#include "platform/ui/View.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
-#include "Animator.h"
-#include "AttributeValues.h"
-#include "GestureRecognizer.h"
-#include "RunLoop.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/AttributeValues.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Color.h"
-#include "Geometry.h"
-#include "Transform.h"
-#include "Value.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Transform.h"
+#include "platform/foundation/Value.h"
 
 typedef struct _cairo cairo_t;
 

@@ -1,11 +1,11 @@
-#include "ViewController.h"
+#include "platform/ui/ViewController.h"
 
-#include "DebugConsole.h"
-#include "NavigationController.h"
-#include "RunLoop.h"
-#include "Screen.h"
-#include "Storyboard.h"
-#include "Window.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "NavigationItem.h"
-#include "OutletOwner.h"
-#include "View.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/OutletOwner.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

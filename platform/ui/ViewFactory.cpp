@@ -1,15 +1,15 @@
-#include "ViewFactory.h"
+#include "platform/ui/ViewFactory.h"
 
 #include <map>
 #include <mutex>
 
-#include "Button.h"
-#include "ImageView.h"
-#include "Label.h"
-#include "ScrollView.h"
-#include "TableView.h"
-#include "TableViewCell.h"
-#include "TextField.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "View.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

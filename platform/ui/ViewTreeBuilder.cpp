@@ -1,12 +1,12 @@
-#include "ViewTreeBuilder.h"
+#include "platform/ui/ViewTreeBuilder.h"
 
-#include "AttributeValues.h"
-#include "Control.h"
-#include "DebugConsole.h"
-#include "TableView.h"
-#include "TableViewCell.h"
-#include "ViewController.h"
-#include "ViewFactory.h"
+#include "platform/ui/AttributeValues.h"
+#include "platform/ui/Control.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewFactory.h"
 
 namespace platform {
 

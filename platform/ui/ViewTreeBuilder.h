@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "OutletOwner.h"
-#include "Value.h"
-#include "View.h"
+#include "platform/ui/OutletOwner.h"
+#include "platform/foundation/Value.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

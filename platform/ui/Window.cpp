@@ -1,13 +1,13 @@
-#include "Window.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Application.h"
-#include "GestureRecognizer.h"
-#include "RunLoop.h"
-#include "ScrollView.h"
-#include "ViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
 
 namespace platform {
 

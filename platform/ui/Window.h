@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Screen.h"
-#include "View.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 

@@ -2,14 +2,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "AudioPlayer.h"
-#include "Bundle.h"
-#include "DebugConsole.h"
-#include "NotificationCenter.h"
-#include "RZPlayer.h"
-#include "RunLoop.h"
-#include "UserDefaults.h"
-#include "VelmoraTest.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "common/RZPlayer.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace {
 

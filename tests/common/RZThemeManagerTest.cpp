@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "RZThemeManager.h"
-#include "UserDefaults.h"
-#include "VelmoraTest.h"
+#include "common/RZThemeManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/VelmoraTest.h"
 
 class RZThemeManagerTest : public velmora::test::VelmoraTest {};
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "Animator.h"
-#include "DateFormatter.h"
-#include "RivoPullToRefreshView.h"
-#include "ScrollView.h"
-#include "UIScrollViewRivoPullToRefresh.h"
-#include "VelmoraTest.h"
+#include "platform/ui/Animator.h"
+#include "platform/foundation/DateFormatter.h"
+#include "common/RivoPullToRefreshView.h"
+#include "platform/ui/ScrollView.h"
+#include "common/UIScrollViewRivoPullToRefresh.h"
+#include "tests/support/VelmoraTest.h"
 
 using platform::Color;
 using platform::EdgeInsets;

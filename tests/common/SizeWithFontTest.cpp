@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "NSStringZentri.h"
-#include "TextLayout.h"
+#include "common/NSStringZentri.h"
+#include "platform/ui/TextLayout.h"
 
 using platform::Font;
 using platform::Size;

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "Font.h"
-#include "ImageView.h"
-#include "Label.h"
-#include "UIViewGeometry.h"
-#include "UIViewZentri.h"
-#include "VelmoraTest.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "common/UIViewGeometry.h"
+#include "common/UIViewZentri.h"
+#include "tests/support/VelmoraTest.h"
 
 using platform::Point;
 using platform::Rect;

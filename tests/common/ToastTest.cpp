@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "GestureRecognizer.h"
-#include "Label.h"
-#include "RunLoop.h"
-#include "UIColorZentri.h"
-#include "UIViewToast.h"
-#include "VelmoraTest.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/foundation/RunLoop.h"
+#include "common/UIColorZentri.h"
+#include "common/UIViewToast.h"
+#include "tests/support/VelmoraTest.h"
 
 using platform::Point;
 using platform::Rect;

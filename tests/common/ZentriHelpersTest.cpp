@@ -3,9 +3,9 @@
 #include <cmath>
 #include <set>
 
-#include "NSStringZentri.h"
-#include "UIColorZentri.h"
-#include "VelmoraTest.h"
+#include "common/NSStringZentri.h"
+#include "common/UIColorZentri.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace {
 

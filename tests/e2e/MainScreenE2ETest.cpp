@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "FileManager.h"
-#include "LocalTcpListener.h"
-#include "ProgramTest.h"
+#include "tests/support/ChildProcess.h"
+#include "platform/foundation/FileManager.h"
+#include "tests/support/LocalTcpListener.h"
+#include "tests/support/ProgramTest.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::LocalTcpListener;

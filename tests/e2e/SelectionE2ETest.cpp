@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "FileManager.h"
-#include "LocalHttpServer.h"
-#include "ProgramTest.h"
+#include "tests/support/ChildProcess.h"
+#include "platform/foundation/FileManager.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/ProgramTest.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::LocalHttpServer;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "VelmoraTest.h"
-#include "WindowedProgram.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VelmoraTest.h"
+#include "tests/support/WindowedProgram.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::WindowedProgram;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "ServerCatalogue.h"
+#include "monitor/ServerCatalogue.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

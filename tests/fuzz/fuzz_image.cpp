@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Image.h"
+#include "platform/ui/Image.h"
 
 // A custom background comes from outside the application: any bytes give a picture or none.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

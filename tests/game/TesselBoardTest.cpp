@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "TesselMergeTile.h"
-#include "TesselMoveOrder.h"
-#include "TesselTestSupport.h"
+#include "game/TesselMergeTile.h"
+#include "game/TesselMoveOrder.h"
+#include "tests/game/TesselTestSupport.h"
 
 namespace velmora::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "TesselTestSupport.h"
+#include "tests/game/TesselTestSupport.h"
 
 namespace velmora::test {
 namespace {

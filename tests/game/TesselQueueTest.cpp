@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "RunLoop.h"
-#include "TesselTestSupport.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/game/TesselTestSupport.h"
 
 namespace velmora::test {
 namespace {

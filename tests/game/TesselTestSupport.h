@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "Format.h"
-#include "IndexPath.h"
-#include "TesselGameModel.h"
-#include "TesselGameModelProtocol.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/IndexPath.h"
+#include "game/TesselGameModel.h"
+#include "game/TesselGameModelProtocol.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace velmora::test {
 

@@ -3,14 +3,14 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 
-#include "AdBannerView.h"
-#include "DebugConsole.h"
-#include "FileManager.h"
-#include "Image.h"
-#include "Label.h"
-#include "MainScreenTestSupport.h"
-#include "NotificationCenter.h"
-#include "RZThemeManager.h"
+#include "platform/sdk/AdBannerView.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "tests/monitor/MainScreenTestSupport.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "common/RZThemeManager.h"
 
 using namespace mainscreen_test;
 using platform::NotificationCenter;

@@ -1,4 +1,4 @@
-#include "RZDBManager.h"
+#include "monitor/RZDBManager.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "DebugConsole.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/DebugConsole.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ServerCatalogue.h"
+#include "monitor/ServerCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Bundle.h"
-#include "FileManager.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace {
 

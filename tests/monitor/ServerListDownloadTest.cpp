@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-#include "DateFormatter.h"
-#include "LocalHttpServer.h"
-#include "LocalTcpListener.h"
-#include "RunLoop.h"
-#include "ServerListTestSupport.h"
+#include "platform/foundation/DateFormatter.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalTcpListener.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/monitor/ServerListTestSupport.h"
 
 using serverlist_test::line;
 

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "AlertView.h"
-#include "Animator.h"
-#include "Application.h"
-#include "Bundle.h"
-#include "CitysTableViewCell.h"
-#include "FileManager.h"
-#include "NavigationController.h"
-#include "RZDBManager.h"
-#include "RivoPullToRefreshView.h"
-#include "SelectCityView.h"
-#include "ServerListClasses.h"
-#include "ServerListViewController.h"
-#include "Storyboard.h"
-#include "UIScrollViewRivoPullToRefresh.h"
-#include "VelmoraTest.h"
-#include "Window.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "monitor/CitysTableViewCell.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/ui/NavigationController.h"
+#include "monitor/RZDBManager.h"
+#include "common/RivoPullToRefreshView.h"
+#include "monitor/SelectCityView.h"
+#include "monitor/ServerListClasses.h"
+#include "monitor/ServerListViewController.h"
+#include "platform/ui/Storyboard.h"
+#include "common/UIScrollViewRivoPullToRefresh.h"
+#include "tests/support/VelmoraTest.h"
+#include "platform/ui/Window.h"
 
 namespace serverlist_test {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 
-#include "DebugConsole.h"
-#include "RZThemeManager.h"
-#include "ServerListTestSupport.h"
+#include "platform/foundation/DebugConsole.h"
+#include "common/RZThemeManager.h"
+#include "tests/monitor/ServerListTestSupport.h"
 
 using platform::Color;
 using serverlist_test::line;

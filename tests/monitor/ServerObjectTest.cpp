@@ -1,13 +1,13 @@
-#include "ServerObject.h"
+#include "monitor/ServerObject.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "DebugConsole.h"
-#include "LocalTcpListener.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/DebugConsole.h"
+#include "tests/support/LocalTcpListener.h"
+#include "tests/support/VelmoraTest.h"
 
 using velmora::test::LocalTcpListener;
 

@@ -1,6 +1,6 @@
-#include "LocalHttpServer.h"
+#include "tests/support/LocalHttpServer.h"
 
-#include "LocalTcpListener.h"
+#include "tests/support/LocalTcpListener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

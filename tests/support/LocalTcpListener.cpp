@@ -1,4 +1,4 @@
-#include "LocalTcpListener.h"
+#include "tests/support/LocalTcpListener.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "ProgramTest.h"
+#include "tests/support/ProgramTest.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
-#include "ChildProcess.h"
-#include "FileManager.h"
+#include "tests/support/ChildProcess.h"
+#include "platform/foundation/FileManager.h"
 
 namespace velmora::test {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "VelmoraTest.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace velmora::test {
 

@@ -1,11 +1,11 @@
-#include "ResourceOverlay.h"
+#include "tests/support/ResourceOverlay.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "Bundle.h"
+#include "platform/foundation/Bundle.h"
 
 namespace velmora::test {
 

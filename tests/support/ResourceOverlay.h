@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Value.h"
+#include "platform/foundation/Value.h"
 
 namespace velmora::test {
 

@@ -1,17 +1,17 @@
-#include "VelmoraTest.h"
+#include "tests/support/VelmoraTest.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "Animator.h"
-#include "Application.h"
-#include "Bundle.h"
-#include "DebugConsole.h"
-#include "FileManager.h"
-#include "NotificationCenter.h"
-#include "RunLoop.h"
-#include "UserDefaults.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace velmora::test {
 

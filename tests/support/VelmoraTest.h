@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "Clock.h"
+#include "platform/foundation/Clock.h"
 
 namespace velmora::test {
 

@@ -1,4 +1,4 @@
-#include "WindowedProgram.h"
+#include "tests/support/WindowedProgram.h"
 
 #include <sys/stat.h>
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "DispatchQueue.h"
-#include "RunLoop.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/support/VelmoraTest.h"
 
 using platform::RunLoop;
 using platform::RunLoopMode;

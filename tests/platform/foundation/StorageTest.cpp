@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
-#include "Bundle.h"
-#include "FileManager.h"
-#include "NotificationCenter.h"
-#include "UserDefaults.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/VelmoraTest.h"
 
 using platform::FileManager;
 using platform::UserDefaults;

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "DateFormatter.h"
-#include "Format.h"
-#include "Scanner.h"
-#include "Utf16.h"
-#include "Value.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Scanner.h"
+#include "platform/foundation/Utf16.h"
+#include "platform/foundation/Value.h"
 
 using platform::format;
 

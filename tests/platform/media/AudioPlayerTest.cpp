@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <random>
 
-#include "AudioPlayer.h"
-#include "AudioSession.h"
-#include "Bundle.h"
-#include "FileManager.h"
-#include "RunLoop.h"
-#include "VelmoraTest.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/AudioSession.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace {
 

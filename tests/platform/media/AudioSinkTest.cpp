@@ -1,10 +1,10 @@
 #include <cstdlib>
 
-#include "AudioDecoder.h"
-#include "AudioPlayer.h"
-#include "AudioSink.h"
-#include "Bundle.h"
-#include "VelmoraTest.h"
+#include "platform/media/AudioDecoder.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/AudioSink.h"
+#include "platform/foundation/Bundle.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace {
 

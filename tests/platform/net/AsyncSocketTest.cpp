@@ -1,13 +1,13 @@
-#include "AsyncSocket.h"
+#include "platform/net/AsyncSocket.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "LocalTcpListener.h"
-#include "RunLoop.h"
-#include "VelmoraTest.h"
+#include "tests/support/LocalTcpListener.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/support/VelmoraTest.h"
 
 using platform::AsyncSocket;
 using velmora::test::LocalTcpListener;

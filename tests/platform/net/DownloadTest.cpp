@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "LocalHttpServer.h"
-#include "URLConnection.h"
-#include "VelmoraTest.h"
+#include "tests/support/LocalHttpServer.h"
+#include "platform/net/URLConnection.h"
+#include "tests/support/VelmoraTest.h"
 
 using platform::URLConnection;
 using platform::URLRequest;

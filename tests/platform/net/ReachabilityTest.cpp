@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "Bundle.h"
-#include "Reachability.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/net/Reachability.h"
+#include "tests/support/VelmoraTest.h"
 
 using platform::NetworkStatus;
 using platform::Reachability;

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "AlertView.h"
-#include "BarButtonItem.h"
-#include "Button.h"
-#include "CommandDriver.h"
-#include "GestureRecognizer.h"
-#include "Label.h"
-#include "NavigationController.h"
-#include "RunLoop.h"
-#include "ScrollView.h"
-#include "ShellTestSupport.h"
-#include "TableView.h"
-#include "TextField.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/shell/CommandDriver.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/platform/shell/ShellTestSupport.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 
 using namespace platform;
 

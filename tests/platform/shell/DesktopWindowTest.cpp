@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "Button.h"
-#include "ChildProcess.h"
-#include "DesktopWindow.h"
-#include "GestureRecognizer.h"
-#include "Label.h"
-#include "ScrollView.h"
-#include "ShellTestSupport.h"
-#include "TextField.h"
+#include "platform/ui/Button.h"
+#include "tests/support/ChildProcess.h"
+#include "platform/shell/DesktopWindow.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/platform/shell/ShellTestSupport.h"
+#include "platform/ui/TextField.h"
 
 using namespace platform;
 using velmora::test::ChildProcess;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "InputReader.h"
-#include "RunLoop.h"
-#include "Shell.h"
-#include "VelmoraTest.h"
+#include "platform/shell/InputReader.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/shell/Shell.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <memory>
 
-#include "Label.h"
-#include "Renderer.h"
-#include "ScrollView.h"
-#include "ShellTestSupport.h"
-#include "NavigationController.h"
-#include "StatusBar.h"
+#include "platform/ui/Label.h"
+#include "platform/shell/Renderer.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/platform/shell/ShellTestSupport.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/shell/StatusBar.h"
 
 using namespace platform;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../ui/ControllerTestSupport.h"
-#include "GestureRecognizer.h"
-#include "ViewController.h"
-#include "Window.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace shell_test {
 

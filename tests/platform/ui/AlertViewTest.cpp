@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "ActionSheet.h"
-#include "AlertView.h"
-#include "ControllerTestSupport.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
 
 using namespace platform;
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "Animator.h"
-#include "RunLoop.h"
-#include "VelmoraTest.h"
-#include "View.h"
+#include "platform/ui/Animator.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/support/VelmoraTest.h"
+#include "platform/ui/View.h"
 
 using namespace platform;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Bundle.h"
-#include "ControllerTestSupport.h"
+#include "platform/foundation/Bundle.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
 
 using namespace platform;
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Animator.h"
-#include "Button.h"
-#include "VelmoraTest.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

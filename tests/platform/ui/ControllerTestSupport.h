@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "Animator.h"
-#include "Application.h"
-#include "OverlayPanel.h"
-#include "VelmoraTest.h"
-#include "ViewController.h"
-#include "Window.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/OverlayPanel.h"
+#include "tests/support/VelmoraTest.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 namespace controller_test {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Animator.h"
-#include "Button.h"
-#include "GestureRecognizer.h"
-#include "VelmoraTest.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Bundle.h"
-#include "Image.h"
-#include "ImageView.h"
-#include "VelmoraTest.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

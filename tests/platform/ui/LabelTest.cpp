@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "Label.h"
-#include "TextLayout.h"
-#include "VelmoraTest.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextLayout.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

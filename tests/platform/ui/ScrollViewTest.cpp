@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "ControllerTestSupport.h"
-#include "RunLoop.h"
-#include "ScrollView.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ScrollView.h"
 
 using namespace platform;
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Bundle.h"
-#include "Button.h"
-#include "ControllerTestSupport.h"
-#include "Label.h"
-#include "Nib.h"
-#include "Storyboard.h"
-#include "TableView.h"
-#include "ViewFactory.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Button.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Nib.h"
+#include "platform/ui/Storyboard.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewFactory.h"
 
 using namespace platform;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ControllerTestSupport.h"
-#include "TableView.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
+#include "platform/ui/TableView.h"
 
 using namespace platform;
 

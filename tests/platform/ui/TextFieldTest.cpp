@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Animator.h"
-#include "TextField.h"
-#include "VelmoraTest.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/TextField.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

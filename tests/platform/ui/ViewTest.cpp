@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Animator.h"
-#include "VelmoraTest.h"
-#include "View.h"
+#include "platform/ui/Animator.h"
+#include "tests/support/VelmoraTest.h"
+#include "platform/ui/View.h"
 
 using namespace platform;
 
