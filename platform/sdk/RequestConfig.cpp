@@ -24,4 +24,9 @@ std::string RequestConfig::baseUrl() {
     return gBaseUrl;
 }
 
+void RequestConfig::resetForTesting() {
+    std::lock_guard lock(gMutex);
+    gBaseUrl.clear();
+}
+
 }  // namespace platform
