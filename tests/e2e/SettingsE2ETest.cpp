@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DumpFrame.h"
 #include "tests/support/ProgramTest.h"
 #include "tests/support/WindowedProgram.h"
 
 using velmora::test::ChildProcess;
+using velmora::test::DumpFrame;
 using velmora::test::WindowedProgram;
 using velmora::test::dumpShows;
+using velmora::test::windowFrameInDump;
 
 namespace {
 
@@ -35,35 +38,6 @@ std::vector<int> rgbOf(const double (&fractions)[3]) {
             static_cast<int>(std::lround(fractions[2] * 255))};
 }
 
-struct Box {
-    double x = 0, y = 0, w = 0, h = 0;
-};
-
-// Where, in window points, the first view of the class that shows the text lies: each dump
-// line's frame is in its parent's coordinates, and the parent is the nearest line above with
-// less indentation.
-std::optional<Box> windowBoxOf(const std::vector<std::string>& dump, const std::string& className,
-                               const std::string& text) {
-    std::vector<std::pair<size_t, Box>> chain;
-    for (const auto& line : dump) {
-        const size_t indent = line.find_first_not_of(' ');
-        const size_t open = line.find(" (");
-        Box box;
-        if (indent == std::string::npos || open == std::string::npos ||
-            std::sscanf(line.c_str() + open, " (%lf, %lf, %lf, %lf)", &box.x, &box.y, &box.w, &box.h) != 4)
-            continue;
-        while (!chain.empty() && chain.back().first >= indent) chain.pop_back();
-        if (!chain.empty()) {
-            box.x += chain.back().second.x;
-            box.y += chain.back().second.y;
-        }
-        chain.emplace_back(indent, box);
-        if (line.compare(indent, open - indent, className) == 0 && line.find("\"" + text + "\"") != std::string::npos)
-            return box;
-    }
-    return std::nullopt;
-}
-
 // A 2x screenshot read back, looked at by point.
 class Shot {
 public:
@@ -75,7 +49,7 @@ public:
     std::optional<std::vector<int>> at(double x, double y) const { return pixel(static_cast<int>(x * 2), static_cast<int>(y * 2)); }
 
     // Whether some pixel inside the box is within `tolerance` of the colour in every channel.
-    bool shows(const Box& box, const std::vector<int>& rgb, int tolerance) const {
+    bool shows(const DumpFrame& box, const std::vector<int>& rgb, int tolerance) const {
         for (int y = static_cast<int>(box.y * 2); y < static_cast<int>((box.y + box.h) * 2); ++y)
             for (int x = static_cast<int>(box.x * 2); x < static_cast<int>((box.x + box.w) * 2); ++x) {
                 auto seen = pixel(x, y);
@@ -112,9 +86,12 @@ protected:
         EXPECT_EQ(app.waitExit(20), 0);
     }
 
-    static void openSettings(ChildProcess& app) {
+    // Opens the settings and expects the sound, interval and theme labels to read these.
+    static void expectSettingsLabels(ChildProcess& app, const std::vector<std::string>& labels) {
         run(app, "tap 设置");
         run(app, "wait 1");
+        auto dump = app.command("dump");
+        for (const auto& label : labels) EXPECT_TRUE(dumpShows(dump, label)) << label;
     }
 };
 
@@ -122,11 +99,7 @@ TEST_F(SettingsE2ETest, ChosenSettingsRecolourTheMainScreenAndSurviveARestart) {
     {
         ChildProcess app;
         ASSERT_NO_FATAL_FAILURE(launch(app, "first"));
-        openSettings(app);
-        auto first = app.command("dump");
-        EXPECT_TRUE(dumpShows(first, "提示音1"));
-        EXPECT_TRUE(dumpShows(first, "3秒"));
-        EXPECT_TRUE(dumpShows(first, "默认"));
+        expectSettingsLabels(app, {"提示音1", "3秒", "默认"});
 
         run(app, "tap 连接时间间隔");
         run(app, "wait 1");
@@ -154,7 +127,7 @@ TEST_F(SettingsE2ETest, ChosenSettingsRecolourTheMainScreenAndSurviveARestart) {
         run(app, "wait 1");
         auto main = app.command("dump");
         ASSERT_TRUE(dumpShows(main, "当前监控的服务器"));
-        auto button = windowBoxOf(main, "Button", "开始监控");
+        auto button = windowFrameInDump(main, "Button", "开始监控");
         ASSERT_TRUE(button) << "no start button in the dump";
         const std::string png = home() + "/main.png";
         run(app, "screenshot " + png);
@@ -168,11 +141,7 @@ TEST_F(SettingsE2ETest, ChosenSettingsRecolourTheMainScreenAndSurviveARestart) {
     {
         ChildProcess app;
         ASSERT_NO_FATAL_FAILURE(launch(app, "second"));
-        openSettings(app);
-        auto restarted = app.command("dump");
-        EXPECT_TRUE(dumpShows(restarted, "7秒"));
-        EXPECT_TRUE(dumpShows(restarted, "提示音4"));
-        EXPECT_TRUE(dumpShows(restarted, kThemeRows[1]));
+        expectSettingsLabels(app, {"提示音4", "7秒", kThemeRows[1]});
         quit(app);
     }
 }
@@ -191,7 +160,7 @@ TEST_F(SettingsE2ETest, InTheWindowRowsAnswerClicksAndScrolledRowsKeepTheirColou
 
     // The window shows the screen at 2 pixels a point; a click lands on the middle of the view.
     auto click = [&](const std::string& className, const std::string& text) {
-        auto box = windowBoxOf(app.command("dump"), className, text);
+        auto box = windowFrameInDump(app.command("dump"), className, text);
         ASSERT_TRUE(box) << "no " << className << " showing " << text;
         program.xdo({"mousemove", "--window", window, std::to_string(static_cast<int>((box->x + box->w / 2) * 2)),
                      std::to_string(static_cast<int>((box->y + box->h / 2) * 2)), "click", "1"});
@@ -236,7 +205,7 @@ TEST_F(SettingsE2ETest, InTheWindowRowsAnswerClicksAndScrolledRowsKeepTheirColou
     ASSERT_TRUE(shot.isRead());
     int checked = 0;
     for (size_t row = 0; row < kThemeRows.size(); ++row) {
-        auto label = windowBoxOf(dump, "Label", kThemeRows[row]);
+        auto label = windowFrameInDump(dump, "Label", kThemeRows[row]);
         if (!label || label->y + label->h > 568) continue;  // not (wholly) on screen
         ++checked;
         EXPECT_TRUE(shot.shows(*label, rgbOf(kThemeFractions[row]), 6)) << "row " << row << " " << kThemeRows[row];

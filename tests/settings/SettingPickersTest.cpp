@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/ThemeNames.h"
@@ -203,26 +204,20 @@ TEST_F(SettingPickersTest, TappedSoundPreviewsWithoutStoringUntilSaved) {
 }
 
 TEST_F(SettingPickersTest, SavingStoresTheCheckedSound) {
-    auto picker = openPicker<SoundSelectViewController>(*settings, 0);
-    ASSERT_TRUE(picker);
-    tapRow(*picker->selectedTableView(), 0, 5);
-    picker->navigationItem()->rightBarButtonItem()->perform();
-    settle();
-    EXPECT_EQ(top(), settings);
-    EXPECT_EQ(defaults().stringForKey("alertSound"), std::optional<std::string>("alert5"));
-    EXPECT_TRUE(preferencesFileHolds("alert5")) << "not flushed";
-    EXPECT_EQ(settings->soundLabel()->text(), std::optional<std::string>("提示音5"));
-    EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying());
-}
-
-TEST_F(SettingPickersTest, SavingNoSoundSilencesTheAlertTone) {
-    auto picker = openPicker<SoundSelectViewController>(*settings, 0);
-    ASSERT_TRUE(picker);
-    tapRow(*picker->selectedTableView(), 0, 0);
-    picker->navigationItem()->rightBarButtonItem()->perform();
-    settle();
-    EXPECT_EQ(defaults().stringForKey("alertSound"), std::optional<std::string>("alert0"));
-    EXPECT_EQ(settings->soundLabel()->text(), std::optional<std::string>("无提示音"));
+    for (const auto& [row, stored, shown] : std::vector<std::tuple<long, std::string, std::string>>{
+             {5, "alert5", "提示音5"}, {13, "alert13", "Good Day"}, {0, "alert0", "无提示音"}}) {
+        auto picker = openPicker<SoundSelectViewController>(*settings, 0);
+        ASSERT_TRUE(picker);
+        tapRow(*picker->selectedTableView(), 0, row);
+        picker->navigationItem()->rightBarButtonItem()->perform();
+        settle();
+        EXPECT_EQ(top(), settings);
+        EXPECT_EQ(defaults().stringForKey("alertSound"), std::optional<std::string>(stored));
+        EXPECT_TRUE(preferencesFileHolds("\"" + stored + "\"")) << "not flushed";
+        EXPECT_EQ(settings->soundLabel()->text(), std::optional<std::string>(shown));
+        EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying());
+    }
+    // No sound saved: the alert tone plays nothing.
     RZPlayer::sharePlayer().startPlay();
     EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying());
     EXPECT_FALSE(RZPlayer::sharePlayer().mainPlayer());
