@@ -19,7 +19,6 @@
 #include "platform/sdk/SdkClasses.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/OverlayPanel.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -55,42 +54,23 @@ protected:
         velmora::test::ResourceOverlay::setInfo(
             home() + "/info-overlay.json",
             platform::ValueMap{{"StandIn", platform::ValueMap{{"InternetReachable", true}}}});
-        RZDBManager::resetShareDBManager();
-        resetPlayer();
-        resetTheme();
         defaults().setObject(platform::Value("alert1"), "alertSound");
     }
 
     void TearDown() override {
-        platform::OverlayPanel::removeAllPanels();
         window.reset();
         navigation.reset();
         mainScreen.reset();
-        resetPlayer();
-        resetTheme();
-        platform::Application::sharedApplication().reset();
-        RZDBManager::resetShareDBManager();
-        velmora::test::ResourceOverlay::clear();
         VelmoraTest::TearDown();
     }
 
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
 
-    // The theme service is one per process: back to the default, with nothing stored.
-    static void resetTheme() {
-        RZThemeManager::shareRZThemeManager().setCurrentThemeIndex(0);
-        defaults().removeObjectForKey("themeIndex");
-    }
-
-    static void resetPlayer() {
-        RZPlayer::sharePlayer().pause();
-        RZPlayer::sharePlayer().setMainPlayer(nullptr);
-    }
-
     // Replaces the stored settings with this Preferences.json, as a launch would read it.
     void writePreferences(const std::string& json) {
         writeFile(home() + "/Preferences.json", json);
-        platform::UserDefaults::resetStandard();
+        platform::UserDefaults::resetStandardForTesting();
+        RZThemeManager::resetForTesting();
     }
 
     void showMainScreen() {
