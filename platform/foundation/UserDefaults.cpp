@@ -100,7 +100,10 @@ void UserDefaults::setDouble(double value, const std::string& key) { setObject(V
 void UserDefaults::removeObjectForKey(const std::string& key) { setObject(Value(), key); }
 
 bool UserDefaults::synchronize() {
-    if (keepFile_) return false;
+    if (keepFile_) {
+        DebugConsole::log("Preferences.json not written: it holds damaged settings of which no copy could be kept");
+        return false;
+    }
     std::string json;
     {
         std::lock_guard lock(mutex_);
