@@ -16,6 +16,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/sdk/SdkClasses.h"
 #include "monitor/ServerListClasses.h"
+#include "settings/SettingsClasses.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/sdk/TencentOAuth.h"
 #include "platform/foundation/UserDefaults.h"
@@ -31,6 +32,7 @@ AppDelegate::AppDelegate() {
     platform::registerSdkClasses();
     registerMonitorClasses();
     registerServerListClasses();
+    registerSettingsClasses();
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const platform::Value& launchOptions) {

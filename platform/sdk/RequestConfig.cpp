@@ -12,4 +12,9 @@ void RequestConfig::setBaseUrl(const std::string& url) {
 
 std::string RequestConfig::baseUrl() { return HttpClient::shared().baseUrl(); }
 
+void RequestConfig::resetForTesting() {
+    std::lock_guard lock(gMutex);
+    gBaseUrl.clear();
+}
+
 }  // namespace platform

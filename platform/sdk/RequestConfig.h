@@ -9,6 +9,8 @@ class RequestConfig {
 public:
     static void setBaseUrl(const std::string& url);
     static std::string baseUrl();
+    // Tests: no base URL, as at launch.
+    static void resetForTesting();
 };
 
 }  // namespace platform
