@@ -358,4 +358,20 @@ TEST_F(HttpCacheTest, ADamagedCacheFileIsAMiss) {
     EXPECT_EQ(transfers_, 2);
 }
 
+TEST_F(HttpCacheTest, OnlyTheNewestEntriesAreKept) {
+    namespace fs = std::filesystem;
+    const std::string folder = platform::HttpReplyCache::directory();
+    for (std::size_t i = 0; i < platform::HttpReplyCache::kMaximumEntries + 5; ++i) {
+        ASSERT_TRUE(platform::HttpReplyCache::store("key " + std::to_string(i), Value(platform::ValueArray{}), 0));
+        // Distinct write times, oldest first.
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::seconds(1));
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())),
+              platform::HttpReplyCache::kMaximumEntries);
+    EXPECT_FALSE(platform::HttpReplyCache::load("key 4"));
+    EXPECT_TRUE(platform::HttpReplyCache::load("key 5"));
+    EXPECT_TRUE(platform::HttpReplyCache::load("key 260"));
+}
+
 }  // namespace
