@@ -29,6 +29,11 @@ struct Transfer {
     CURL* handle = nullptr;
     curl_slist* headers = nullptr;
 
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    Transfer(Transfer&&) = delete;
+    Transfer& operator=(Transfer&&) = delete;
     ~Transfer() {
         curl_slist_free_all(headers);
         if (handle) curl_easy_cleanup(handle);

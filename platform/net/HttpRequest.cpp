@@ -48,8 +48,8 @@ void HttpRequest::start(Callback success, Callback failure) {
     const std::string url = HttpClient::shared().baseUrl() + path();
     HttpClient::shared().post(url, HttpClient::formEncode(arguments()),
                               [self = shared_from_this(), success = std::move(success),
-                               failure = std::move(failure)](HttpReply reply) mutable {
-                                  self->finish(std::move(reply), std::move(success), std::move(failure));
+                               failure = std::move(failure)](const HttpReply& reply) mutable {
+                                  self->finish(reply, std::move(success), std::move(failure));
                               });
 }
 
@@ -65,7 +65,7 @@ bool HttpRequest::answerFromCache(const Callback& success) {
     return true;
 }
 
-void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
+void HttpRequest::finish(const HttpReply& reply, Callback success, Callback failure) {
     statusCode_ = reply.statusCode;
     if (reply.complete) responseText_ = CharsetDecoder::decode(reply.body, reply.contentType);
     if (isJsonContentType(reply.contentType)) responseJson_ = parsedReply(responseText_);

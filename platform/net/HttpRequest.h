@@ -50,7 +50,7 @@ public:
 
 private:
     bool answerFromCache(const Callback& success);
-    void finish(HttpReply reply, Callback success, Callback failure);
+    void finish(const HttpReply& reply, Callback success, Callback failure);
     void logOutcome(bool succeeded) const;
 
     std::optional<std::string> responseText_;

@@ -223,7 +223,7 @@ void LeaderboardService::reply(httplib::Response& r, const std::string& json) {
         type += "; charset=" + *s.charset;
     }
     r.status = s.status;
-    r.set_content(body, type.c_str());
+    r.set_content(body, type);
 }
 
 }  // namespace velmora::test

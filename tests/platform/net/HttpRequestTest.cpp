@@ -72,7 +72,7 @@ protected:
         server_.post("/board/user/test.json", [this, reply](const httplib::Request&, httplib::Response& r) {
             ++transfers_;
             r.status = reply.status;
-            r.set_content(reply.body, reply.contentType.c_str());
+            r.set_content(reply.body, reply.contentType);
         });
     }
 
