@@ -95,7 +95,7 @@ std::string SettingViewController::themeLabelText() const {
     return themeArray_[named ? static_cast<size_t>(index) : 0];
 }
 
-void SettingViewController::colorLabels() {
+void SettingViewController::colorLabels() const {
     const platform::Color theme = RZThemeManager::shareRZThemeManager().currentThemeColor();
     for (const auto& label : {soundLabel(), durationLabel(), themeLabel(), bgLabel()}) label->setTextColor(theme);
 }
@@ -110,7 +110,7 @@ void SettingViewController::makeBackButton() {
     navigationItem()->setLeftBarButtonItem(back);
 }
 
-void SettingViewController::showBackgroundRow() {
+void SettingViewController::showBackgroundRow() const {
     const std::string path = platform::FileManager::documentPath(kBackgroundFile);
     const bool custom = platform::FileManager::fileExistsAtPath(path);
     // A file that is no picture leaves the thumbnail empty, still in place of the label.

@@ -66,9 +66,9 @@ public:
 
 private:
     std::shared_ptr<SettingViewController> sharedSelf();
-    void colorLabels();
+    void colorLabels() const;
     void makeBackButton();
-    void showBackgroundRow();
+    void showBackgroundRow() const;
     template <typename Picker>
     void pushPicker(const std::string& identifier);
     void showCustomBackgroundSheet();

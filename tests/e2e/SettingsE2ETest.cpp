@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
@@ -65,7 +66,8 @@ private:
         if (!isRead() || x < 0 || y < 0 || x >= cairo_image_surface_get_width(surface_.get()) ||
             y >= cairo_image_surface_get_height(surface_.get()))
             return std::nullopt;
-        const auto* row = cairo_image_surface_get_data(surface_.get()) + y * cairo_image_surface_get_stride(surface_.get());
+        const auto* row = cairo_image_surface_get_data(surface_.get()) +
+                          static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_.get());
         const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
         return std::vector<int>{static_cast<int>(p >> 16 & 0xFF), static_cast<int>(p >> 8 & 0xFF),
                                 static_cast<int>(p & 0xFF)};
