@@ -1,5 +1,10 @@
 #include "monitor/ServerCatalogue.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -85,6 +90,42 @@ void groupSections(ServerCatalogue& catalogue) {
     }
 }
 
+// A regular file's bytes, mapped read-only for as long as this lives: a large catalogue is
+// parsed where it lies instead of being copied first.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            size_ = static_cast<size_t>(st.st_size);
+            readable_ = true;
+            if (size_ > 0) {
+                data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                if (data_ == MAP_FAILED) {
+                    data_ = nullptr;
+                    readable_ = false;
+                }
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedFile() {
+        if (data_) ::munmap(data_, size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool readable() const { return readable_; }
+    std::string_view bytes() const { return data_ ? std::string_view(static_cast<const char*>(data_), size_) : ""; }
+
+private:
+    void* data_ = nullptr;
+    size_t size_ = 0;
+    bool readable_ = false;
+};
+
 }  // namespace
 
 std::optional<ServerCatalogue> ServerCatalogue::parse(std::string_view text) {
@@ -97,7 +138,7 @@ std::optional<ServerCatalogue> ServerCatalogue::parse(std::string_view text) {
 }
 
 std::optional<ServerCatalogue> ServerCatalogue::parseListFile() {
-    auto bytes = platform::FileManager::contentsAtPath(platform::FileManager::documentPath(kListFile));
-    if (!bytes) return std::nullopt;
-    return parse(*bytes);
+    const MappedFile file(platform::FileManager::documentPath(kListFile));
+    if (!file.readable()) return std::nullopt;
+    return parse(file.bytes());
 }

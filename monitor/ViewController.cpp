@@ -135,7 +135,7 @@ void ViewController::makeBarButtonItems(const Color& tint) {
     navigationItem()->setLeftBarButtonItem(edit);
 }
 
-void ViewController::showBackground() {
+void ViewController::showBackground() const {
     const std::string custom = platform::FileManager::documentPath("bg.png");
     if (platform::FileManager::fileExistsAtPath(custom)) {
         // A file that is no picture gives no image: the background stays empty.
@@ -146,7 +146,7 @@ void ViewController::showBackground() {
     }
 }
 
-void ViewController::reloadTable() {
+void ViewController::reloadTable() const {
     if (auto table = currentServersTableView()) table->reloadData();
 }
 
@@ -232,7 +232,7 @@ void ViewController::stopTimer() {
     mainTimer_.reset();
 }
 
-void ViewController::updateConnectInfo() {
+void ViewController::updateConnectInfo() const {
     connectInfoLabel()->setText(isStarted_ ? platform::format("尝试第%ld次连接", connectCount_)
                                            : std::string("未开启监控"));
 }

@@ -62,7 +62,7 @@ public:
     void stopTimer();
     // One probe cycle.
     void checkStatus();
-    void updateConnectInfo();
+    void updateConnectInfo() const;
 
     // Table.
     long numberOfRowsInSection(platform::TableView& tableView, long section) override;
@@ -99,10 +99,10 @@ private:
     void replaceServerList(const std::vector<std::shared_ptr<ServerObject>>& list);
     bool storeSelection(const std::vector<std::shared_ptr<ServerObject>>& list);
     void showStoreFailedAlert();
-    void showBackground();
+    void showBackground() const;
     void makeBarButtonItems(const platform::Color& tint);
     void pushGameScreen();
-    void reloadTable();
+    void reloadTable() const;
 
     std::weak_ptr<platform::TableView> currentServersTableView_;
     std::weak_ptr<platform::Button> startButton_;

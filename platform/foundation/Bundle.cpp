@@ -52,7 +52,8 @@ std::optional<std::string> Bundle::pathForResource(const std::string& name, cons
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return std::nullopt;
     std::string file = type.empty() ? name : name + "." + type;
     for (const auto& dir : resourceDirectories()) {
-        std::string path = dir + "/" + file;
+        std::string path = dir;
+        path.append("/").append(file);
         if (FileManager::fileExistsAtPath(path)) return path;
     }
     return std::nullopt;

@@ -60,7 +60,7 @@ DispatchQueue& DispatchQueue::global() {
     return q;
 }
 
-void DispatchQueue::async(std::function<void()> block) {
+void DispatchQueue::async(std::function<void()> block) const {
     if (isMain_)
         RunLoop::main().post(std::move(block));
     else

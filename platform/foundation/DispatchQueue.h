@@ -15,7 +15,7 @@ public:
     static DispatchQueue& main();
     static DispatchQueue& global();
 
-    void async(std::function<void()> block);
+    void async(std::function<void()> block) const;
     void asyncAfter(double seconds, std::function<void()> block);
     bool isMain() const { return isMain_; }
 

@@ -30,41 +30,46 @@ size_t sequenceLength(std::string_view s, size_t i) {
 
 }  // namespace
 
+namespace {
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Past the ASCII bytes at `p`, eight at a time where it can.
+const unsigned char* skipAscii(const unsigned char* p, const unsigned char* end) {
+    std::uint64_t word;
+    while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
+    while (p < end && *p < 0x80) ++p;
+    return p;
+}
+
+// Length of the well-formed multi-byte sequence at `p` (`left` bytes remain), or 0. The
+// second byte's range rules out overlong forms (after E0, F0), surrogates (after ED) and
+// code points above U+10FFFF (after F4).
+std::ptrdiff_t multiByteLength(const unsigned char* p, std::ptrdiff_t left) {
+    const unsigned c = p[0];
+    if (c >= 0xC2 && c <= 0xDF) return left >= 2 && isContinuation(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        return left >= 3 && p[1] >= low && p[1] <= high && isContinuation(p[2]) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        return left >= 4 && p[1] >= low && p[1] <= high && isContinuation(p[2]) && isContinuation(p[3]) ? 4 : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 bool isValidUtf8(std::string_view bytes) {
     // Whole files go through here: ASCII is skipped eight bytes at a time and the longer
     // sequences are checked against the well-formed byte ranges directly.
     auto p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto end = p + bytes.size();
-    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    while (p < end) {
-        if (*p < 0x80) {
-            std::uint64_t word;
-            while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ull) == 0)) p += 8;
-            while (p < end && *p < 0x80) ++p;
-            continue;
-        }
-        const unsigned c = *p;
-        const auto left = end - p;
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (left < 2 || !continuation(p[1])) return false;
-            p += 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            if (left < 3) return false;
-            const unsigned c1 = p[1];
-            // No overlong forms after E0, no surrogates after ED.
-            bool ok = c == 0xE0 ? c1 >= 0xA0 && c1 <= 0xBF : c == 0xED ? c1 >= 0x80 && c1 <= 0x9F : continuation(p[1]);
-            if (!ok || !continuation(p[2])) return false;
-            p += 3;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (left < 4) return false;
-            const unsigned c1 = p[1];
-            // No overlong forms after F0, nothing above U+10FFFF after F4.
-            bool ok = c == 0xF0 ? c1 >= 0x90 && c1 <= 0xBF : c == 0xF4 ? c1 >= 0x80 && c1 <= 0x8F : continuation(p[1]);
-            if (!ok || !continuation(p[2]) || !continuation(p[3])) return false;
-            p += 4;
-        } else {
-            return false;
-        }
+    while ((p = skipAscii(p, end)) < end) {
+        const std::ptrdiff_t length = multiByteLength(p, end - p);
+        if (length == 0) return false;
+        p += length;
     }
     return true;
 }

@@ -62,7 +62,7 @@ std::optional<NativeSound> decodeNative(const std::string& path, std::string* er
     mpg123_format_none(mh.get());
     mpg123_format(mh.get(), sound.rate, sound.channels, MPG123_ENC_SIGNED_16);
 
-    std::vector<unsigned char> chunk(64 * 1024);
+    std::vector<unsigned char> chunk(std::size_t{64} * 1024);
     for (;;) {
         size_t done = 0;
         int rc = mpg123_read(mh.get(), chunk.data(), chunk.size(), &done);

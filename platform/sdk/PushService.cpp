@@ -47,7 +47,7 @@ void PushService::registerDeviceToken(const Data& deviceToken) {
     SdkCallLog::record("Push", "registerDeviceToken", {hex(deviceToken)});
 }
 
-void PushService::bindChannelWithCompleteHandler(BindCompletion completion) {
+void PushService::bindChannelWithCompleteHandler(const BindCompletion& completion) {
     SdkCallLog::record("Push", "bindChannel");
     Value result;
     std::optional<std::string> error;

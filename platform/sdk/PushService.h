@@ -23,7 +23,7 @@ public:
                                 const std::optional<std::string>& withSecondAction,
                                 const std::optional<std::string>& withCategory, bool isDebug);
     static void registerDeviceToken(const Data& deviceToken);
-    static void bindChannelWithCompleteHandler(BindCompletion completion);
+    static void bindChannelWithCompleteHandler(const BindCompletion& completion);
 
     static bool isChannelRegistered();
     // Tests: forget the channel and the token.

@@ -46,7 +46,7 @@ bool WeChatApi::sendReq(const WeChatSendMessageRequest& request) {
     return !registeredAppId().empty() && isWXAppSupportApi();
 }
 
-bool WeChatApi::handleOpenURL(const std::string& url, std::weak_ptr<WeChatApiDelegate> delegate) {
+bool WeChatApi::handleOpenURL(const std::string& url, const std::weak_ptr<WeChatApiDelegate>& delegate) {
     bool accepted = urlHasScheme(url, registeredAppId());
     SdkCallLog::record("WeChat", "handleOpenURL", {url, accepted ? "accepted" : "declined"});
     // A URL under our scheme is WeChat's answer to what we sent.

@@ -19,7 +19,7 @@ public:
     // True when the message went to WeChat: registered, installed and supported.
     static bool sendReq(const WeChatSendMessageRequest& request);
     // Accepts only URLs under its own scheme.
-    static bool handleOpenURL(const std::string& url, std::weak_ptr<WeChatApiDelegate> delegate);
+    static bool handleOpenURL(const std::string& url, const std::weak_ptr<WeChatApiDelegate>& delegate);
 
     static std::string registeredAppId();
     // Tests: forget the registration.

@@ -74,7 +74,7 @@ bool WeiboSDK::sendRequest(const WeiboSendMessageRequest& request) {
     return false;
 }
 
-bool WeiboSDK::handleOpenURL(const std::string& url, std::weak_ptr<WeiboSDKDelegate> delegate) {
+bool WeiboSDK::handleOpenURL(const std::string& url, const std::weak_ptr<WeiboSDKDelegate>& delegate) {
     std::string key = registeredAppKey();
     bool accepted = !key.empty() && urlHasScheme(url, "wb" + key);
     SdkCallLog::record("Weibo", "handleOpenURL", {url, accepted ? "accepted" : "declined"});

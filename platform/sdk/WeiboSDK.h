@@ -20,7 +20,7 @@ public:
     static bool isWeiboAppInstalled();
     // True when the message went to Weibo.
     static bool sendRequest(const WeiboSendMessageRequest& request);
-    static bool handleOpenURL(const std::string& url, std::weak_ptr<WeiboSDKDelegate> delegate);
+    static bool handleOpenURL(const std::string& url, const std::weak_ptr<WeiboSDKDelegate>& delegate);
 
     static std::string registeredAppKey();
     // Tests: forget the registration and the debug switch.

@@ -173,6 +173,8 @@ std::shared_ptr<Window> CommandDriver::keyWindow(std::string& error) const {
     return window;
 }
 
+// The commands take their completion by value, as execute() hands it over.
+// NOLINTBEGIN(performance-unnecessary-value-param)
 void CommandDriver::tapView(Window& window, const View& view, Done done) {
     auto visible = ViewFinder::visibleRect(view);
     if (!visible) return done("not visible: " + view.className());
@@ -292,5 +294,6 @@ void CommandDriver::quit(Done done) {
     queue_.clear();
     done("");
 }
+// NOLINTEND(performance-unnecessary-value-param)
 
 }  // namespace platform

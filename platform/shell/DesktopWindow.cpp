@@ -201,7 +201,7 @@ bool DesktopWindow::redrawIfNeeded() {
     return true;
 }
 
-void DesktopWindow::present(std::shared_ptr<Window> window) {
+void DesktopWindow::present(const std::shared_ptr<Window>& window) {
     if (window) {
         cairo_surface_t* surface = renderer_.renderScreen(*window);
         SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),

@@ -52,7 +52,7 @@ private:
     void watchDisplayConnection();
     void handle(const SDL_Event& event);
     void handleKey(const SDL_Event& event);
-    void present(std::shared_ptr<Window> window);
+    void present(const std::shared_ptr<Window>& window);
     double nextWait() const;
 
     SDL_Window* window_ = nullptr;

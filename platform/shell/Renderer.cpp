@@ -157,7 +157,7 @@ std::shared_ptr<Image> Renderer::snapshotScreen(Window& window) {
     return Image::fromSurface(renderScreen(window), scale_);
 }
 
-std::shared_ptr<Image> Renderer::snapshotView(View& view) {
+std::shared_ptr<Image> Renderer::snapshotView(View& view) const {
     view.layoutIfNeeded();
     const Rect bounds = view.presentationBounds();
     int w = std::max(1, static_cast<int>(std::ceil(bounds.width() * scale_)));

@@ -35,7 +35,7 @@ public:
     std::shared_ptr<Image> snapshotScreen(Window& window);
     // A picture of a view and its subviews, its bounds at the origin, transparent where
     // nothing is drawn. Lays the tree out first, as the display does.
-    std::shared_ptr<Image> snapshotView(View& view);
+    std::shared_ptr<Image> snapshotView(View& view) const;
 
     // Writes a surface as PNG; false with a reason when that fails.
     static bool writePng(cairo_surface_t* surface, const std::string& path, std::string* error = nullptr);

@@ -10,7 +10,7 @@ constexpr double kTitleHeight = 44;
 
 ActionSheet::ActionSheet(std::optional<std::string> title, std::weak_ptr<ActionSheetDelegate> delegate,
                          std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
-                         std::vector<std::string> otherButtonTitles)
+                         const std::vector<std::string>& otherButtonTitles)
     : delegate_(std::move(delegate)) {
     setTitle(std::move(title));
     titleLabel()->setFont(Font::systemFontOfSize(13));

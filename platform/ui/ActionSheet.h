@@ -16,7 +16,7 @@ class ActionSheet : public OverlayPanel {
 public:
     ActionSheet(std::optional<std::string> title, std::weak_ptr<ActionSheetDelegate> delegate,
                 std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
-                std::vector<std::string> otherButtonTitles = {});
+                const std::vector<std::string>& otherButtonTitles = {});
 
     std::weak_ptr<ActionSheetDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<ActionSheetDelegate> delegate) { delegate_ = std::move(delegate); }

@@ -11,7 +11,7 @@ constexpr double kButtonHeight = 44;
 
 AlertView::AlertView(std::optional<std::string> title, std::optional<std::string> message,
                      std::weak_ptr<AlertViewDelegate> delegate, std::optional<std::string> cancelButtonTitle,
-                     std::vector<std::string> otherButtonTitles)
+                     const std::vector<std::string>& otherButtonTitles)
     : delegate_(std::move(delegate)) {
     messageLabel_ = makeLabel(13, false);
     box()->addSubview(messageLabel_);

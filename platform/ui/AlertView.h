@@ -17,7 +17,7 @@ class AlertView : public OverlayPanel {
 public:
     AlertView(std::optional<std::string> title, std::optional<std::string> message,
               std::weak_ptr<AlertViewDelegate> delegate, std::optional<std::string> cancelButtonTitle,
-              std::vector<std::string> otherButtonTitles = {});
+              const std::vector<std::string>& otherButtonTitles = {});
 
     std::optional<std::string> message() const { return message_; }
     void setMessage(std::optional<std::string> message);

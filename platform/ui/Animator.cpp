@@ -69,8 +69,11 @@ void Animator::animate(double duration, double delay, unsigned options, const st
     group->completion = std::move(completion);
     contexts_.push_back({duration, std::max(0.0, delay), options, group});
     struct Pop {
-        std::vector<Context>& c;
+        explicit Pop(std::vector<Context>& contexts) : c(contexts) {}
         ~Pop() { c.pop_back(); }
+        Pop(const Pop&) = delete;
+        Pop& operator=(const Pop&) = delete;
+        std::vector<Context>& c;
     };
     {
         Pop pop{contexts_};

@@ -53,7 +53,8 @@ std::optional<Color> colorFromValue(const Value& value) {
         if (!byte) return std::nullopt;
         parts[i] = *byte;
     }
-    return Color::rgba(parts[0] / 255.0f, parts[1] / 255.0f, parts[2] / 255.0f, parts[3] / 255.0f);
+    auto unit = [&](size_t i) { return static_cast<float>(parts[i]) / 255.0f; };
+    return Color::rgba(unit(0), unit(1), unit(2), unit(3));
 }
 
 std::optional<Font> fontFromValue(const Value& value, const Font& base) {

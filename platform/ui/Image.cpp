@@ -42,7 +42,8 @@ cairo_surface_t* newSurface(int w, int h) {
 }
 
 std::uint32_t* row(cairo_surface_t* s, int y) {
-    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s));
+    return reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                            static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
 }
 
 // The surface's pixels are native-endian 32-bit words: B, G, R, A in memory on little-endian.
@@ -204,9 +205,10 @@ bool runJpegEncode(JpegEncode& e, cairo_surface_t* s, int quality) {
         // Transparent parts come out over black, as premultiplied pixels are.
         const std::uint32_t* in = row(s, static_cast<int>(e.info.next_scanline));
         for (int x = 0; x < w; ++x) {
-            e.line[x * 3] = static_cast<std::uint8_t>(in[x] >> 16);
-            e.line[x * 3 + 1] = static_cast<std::uint8_t>(in[x] >> 8);
-            e.line[x * 3 + 2] = static_cast<std::uint8_t>(in[x]);
+            const auto at = static_cast<size_t>(x) * 3;
+            e.line[at] = static_cast<std::uint8_t>(in[x] >> 16);
+            e.line[at + 1] = static_cast<std::uint8_t>(in[x] >> 8);
+            e.line[at + 2] = static_cast<std::uint8_t>(in[x]);
         }
         JSAMPROW rows[1] = {e.line.data()};
         jpeg_write_scanlines(&e.info, rows, 1);

@@ -22,7 +22,7 @@ TextField::~TextField() {
     if (focused == this) focused = nullptr;
 }
 
-void TextField::setText(std::optional<std::string> text) {
+void TextField::setText(const std::optional<std::string>& text) {
     text_ = text.value_or("");
     setNeedsDisplay();
 }

@@ -48,7 +48,7 @@ public:
     ~TextField() override;
 
     std::string text() const { return text_; }
-    void setText(std::optional<std::string> text);
+    void setText(const std::optional<std::string>& text);
     std::optional<std::string> placeholder() const { return placeholder_; }
     void setPlaceholder(std::optional<std::string> placeholder);
     Font font() const { return font_; }

@@ -112,7 +112,7 @@ std::shared_ptr<ViewController> ViewController::presentedViewController() const 
     return const_cast<ViewController*>(this)->rootAncestor()->presented_;
 }
 
-void ViewController::presentViewController(std::shared_ptr<ViewController> controller, bool animated,
+void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            std::function<void()> completion) {
     if (!controller) return;
     ViewController* host = rootAncestor();
@@ -209,7 +209,8 @@ void ViewController::endAppearanceTransition() {
 }
 
 void ViewController::runTransition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                                   bool animated, std::function<void()> finish, std::function<void()> completion) {
+                                   bool animated, const std::function<void()>& finish,
+                                   const std::function<void()>& completion) {
     finishPendingTransition();
     const bool fromShown = from && from->isVisible();
     const bool toShown = to && inShownWindow(*to);

@@ -60,7 +60,7 @@ public:
     // Modal presentation.
     std::shared_ptr<ViewController> presentingViewController() const;
     std::shared_ptr<ViewController> presentedViewController() const;
-    void presentViewController(std::shared_ptr<ViewController> controller, bool animated,
+    void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                std::function<void()> completion = {});
     // Dismisses what this controller (or its outermost container) presents, or else the
     // presentation it belongs to. Nothing happens (and the completion does not run) when
@@ -97,7 +97,8 @@ protected:
     // shown window), then after the animation `finish` and the did-calls. A transition still
     // running when the next starts is completed first.
     void runTransition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                       bool animated, std::function<void()> finish, std::function<void()> completion = {});
+                       bool animated, const std::function<void()>& finish,
+                       const std::function<void()>& completion = {});
     void finishPendingTransition();
 
 private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "common/RZThemeManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/VelmoraTest.h"
@@ -12,18 +14,36 @@ TEST_F(RZThemeManagerTest, UnsetIndexGivesThemeZero) {
     EXPECT_EQ(theme.colorArray().size(), 13u);
 }
 
-TEST_F(RZThemeManagerTest, IndicesOutsideTheTableBecomeZeroAndAreStored) {
+TEST_F(RZThemeManagerTest, EachIndexSelectsItsColourAndIsStored) {
     struct Case {
-        std::int64_t index, stored;
-    } cases[] = {{12, 12}, {13, 0}, {100, 0}, {-1, 0}, {5, 5}, {0, 0}};
+        std::int64_t index;
+        float red, green, blue;
+    } cases[] = {
+        {0, 0.129f, 0.718f, 0.310f},  {1, 0.805f, 0.0f, 0.017f},   {2, 0.210f, 0.227f, 0.500f},
+        {3, 0.923f, 0.765f, 0.007f},  {4, 0.879f, 0.846f, 0.011f}, {5, 0.460f, 0.685f, 0.990f},
+        {6, 0.875f, 0.240f, 0.810f},  {7, 0.536f, 0.243f, 0.580f}, {8, 0.298f, 0.078f, 0.659f},
+        {9, 0.898f, 0.324f, 0.230f},  {10, 0.291f, 0.399f, 0.213f}, {11, 0.778f, 0.495f, 0.174f},
+        {12, 0.0f, 0.0f, 0.0f},
+    };
     RZThemeManager theme;
+    ASSERT_EQ(theme.colorArray().size(), std::size(cases));
     for (const auto& c : cases) {
+        const auto colour = platform::Color::rgba(c.red, c.green, c.blue, 1.0f);
+        EXPECT_EQ(theme.colorArray()[static_cast<size_t>(c.index)], colour) << c.index;
         theme.setCurrentThemeIndex(c.index);
-        EXPECT_EQ(theme.currentThemeColor(), theme.colorArray()[c.stored]) << c.index;
-        EXPECT_EQ(platform::UserDefaults::standard().integerForKey("themeIndex"), c.stored) << c.index;
+        EXPECT_EQ(theme.currentThemeColor(), colour) << c.index;
+        EXPECT_EQ(platform::UserDefaults::standard().integerForKey("themeIndex"), c.index) << c.index;
     }
-    theme.setCurrentThemeIndex(12);
-    EXPECT_EQ(theme.currentThemeColor(), platform::Color::rgba(0, 0, 0));
+}
+
+TEST_F(RZThemeManagerTest, IndicesOutsideTheTableBecomeZeroAndAreStored) {
+    RZThemeManager theme;
+    for (std::int64_t index : {13, 100, -1}) {
+        theme.setCurrentThemeIndex(12);
+        theme.setCurrentThemeIndex(index);
+        EXPECT_EQ(theme.currentThemeColor(), platform::Color::rgba(0.129f, 0.718f, 0.310f, 1.0f)) << index;
+        EXPECT_EQ(platform::UserDefaults::standard().integerForKey("themeIndex"), 0) << index;
+    }
 }
 
 TEST_F(RZThemeManagerTest, ANewProcessComesUpWithTheFlushedTheme) {
@@ -38,7 +58,7 @@ TEST_F(RZThemeManagerTest, ANewProcessComesUpWithTheFlushedTheme) {
 TEST_F(RZThemeManagerTest, StoredIndexOutOfRangeFallsBackToThemeZero) {
     platform::UserDefaults::standard().setInteger(40, "themeIndex");
     RZThemeManager theme;
-    EXPECT_EQ(theme.currentThemeColor(), theme.colorArray()[0]);
+    EXPECT_EQ(theme.currentThemeColor(), platform::Color::rgba(0.129f, 0.718f, 0.310f, 1.0f));
 }
 
 TEST_F(RZThemeManagerTest, SharedInstanceIsOneObject) {

@@ -42,25 +42,28 @@ protected:
 
 TEST_F(MainScreenE2ETest, StartedMonitorShowsTheListeningServerOpen) {
     LocalTcpListener open;
-    prepareHome(open.port(), LocalTcpListener::refusedPort());
+    ASSERT_NO_FATAL_FAILURE(prepareHome(open.port(), LocalTcpListener::refusedPort()));
 
     ChildProcess app;
     ASSERT_TRUE(app.start({VELMORA_PROGRAM, "--headless"}));
-    ASSERT_EQ(app.command("wait 0.5").back(), "ok");
+    ASSERT_NO_FATAL_FAILURE(run(app, "wait 0.5"));
     auto before = app.command("dump");
+    ASSERT_FALSE(before.empty()) << "the program ended";
+    ASSERT_EQ(before.back(), "ok");
     EXPECT_EQ(statusAfter(before, "Amber"), "未开服");
     EXPECT_TRUE(dumpShows(before, "未开启监控"));
 
-    ASSERT_EQ(app.command("tap 开始监控").back(), "ok");
-    ASSERT_EQ(app.command("wait 4").back(), "ok");  // the probe interval is 3 seconds
+    ASSERT_NO_FATAL_FAILURE(run(app, "tap 开始监控"));
+    ASSERT_NO_FATAL_FAILURE(run(app, "wait 4"));  // the probe interval is 3 seconds
     auto after = app.command("dump");
+    ASSERT_FALSE(after.empty()) << "the program ended";
     ASSERT_EQ(after.back(), "ok");
     EXPECT_EQ(statusAfter(after, "Amber"), "已开服");
     EXPECT_EQ(statusAfter(after, "Birch"), "未开服");
     EXPECT_TRUE(dumpShows(after, "停止监控"));
     EXPECT_TRUE(dumpShows(after, "尝试第2次连接") || dumpShows(after, "尝试第3次连接"));
 
-    ASSERT_EQ(app.command("quit").back(), "ok");
+    ASSERT_NO_FATAL_FAILURE(run(app, "quit"));
     EXPECT_EQ(app.waitExit(20), 0);
     auto log = platform::FileManager::contentsAtPath(logPath());
     ASSERT_TRUE(log);

@@ -179,6 +179,7 @@ std::vector<std::pair<double, double>> plainPointsOfTile(const Frame& tile) {
 }
 
 struct ThemeCase {
+    const char* name;
     std::optional<int> storedIndex;  // none: never chosen
     Rgb color;
 };
@@ -207,7 +208,9 @@ TEST_P(StartButtonTheme, StoppedStartButtonIsFilledWithTheThemeColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, StartButtonTheme,
-                         ::testing::Values(ThemeCase{std::nullopt, kTheme0}, ThemeCase{1, kTheme1}));
+                         ::testing::Values(ThemeCase{"NeverChosen", std::nullopt, kTheme0},
+                                           ThemeCase{"StoredIndex1", 1, kTheme1}),
+                         [](const ::testing::TestParamInfo<ThemeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainScreenScreenshotTest, MonitoringPaintsTheOpenTileInTheThemeColourAndTheClosedTileDark) {
     // Black at 60 % over a background leaves 40 % of it. The background behind the tiles is the
@@ -219,8 +222,8 @@ TEST_F(MainScreenScreenshotTest, MonitoringPaintsTheOpenTileInTheThemeColourAndT
     ASSERT_NO_FATAL_FAILURE(storeServers());
     ChildProcess app;
     ASSERT_NO_FATAL_FAILURE(launch(app, "app"));
-    run(app, "tap 开始监控");
-    run(app, "wait 4");  // the first cycle opens Amber; the next one, 3 seconds later, shows it
+    ASSERT_NO_FATAL_FAILURE(run(app, "tap 开始监控"));
+    ASSERT_NO_FATAL_FAILURE(run(app, "wait 4"));  // the first cycle opens Amber; the next one, 3 seconds later, shows it
     auto dump = app.command("dump");
     ASSERT_TRUE(dumpShows(dump, "已开服")) << "Amber was not seen open in time";
     auto amber = frameInDump(dump, "\"Amber\"", "CityView");

@@ -113,12 +113,18 @@ TEST_F(MainScreenTest, MonitoringWithNoServersCountsEveryInterval) {
 
     advance(3);
     EXPECT_EQ(attemptLine(), "尝试第2次连接");
-    advance(3);
-    EXPECT_EQ(attemptLine(), "尝试第3次连接");
 
-    // The notice sits in the middle for five seconds after its fade-in.
-    advance(5.2 + 0.2 - 6 + 0.01);
+    // The notice fades in (0.2 s), stays five seconds, then fades out (0.2 s) and is gone.
+    const std::vector<std::string> notice{"监控已开启请不要锁屏或退出！"};
+    advance(5.2 - 3 - 0.01);
+    EXPECT_EQ(toastTexts(), notice) << "shown until its five seconds are up";
+    advance(0.2);
+    EXPECT_EQ(toastTexts(), notice) << "still fading out";
+    advance(0.02);
     EXPECT_TRUE(toastTexts().empty());
+
+    advance(6 - 5.41);
+    EXPECT_EQ(attemptLine(), "尝试第3次连接");
 }
 
 TEST_F(MainScreenTest, TilesThreeToARow) {
@@ -190,7 +196,7 @@ TEST_F(MainScreenTest, SecondServerOpeningWhileTonePlaysShowsAtOnce) {
     advance(3);
     ASSERT_TRUE(RZPlayer::sharePlayer().checkIsPlaying());
 
-    PortListener second(secondPort);
+    velmora::test::LocalTcpListener second(velmora::test::LocalTcpListener::AtPort{secondPort});
     ASSERT_TRUE(second.isListening());
     advance(3);  // this cycle probes Birch
     ASSERT_TRUE(waitOpen({records[1]}));

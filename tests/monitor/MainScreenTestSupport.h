@@ -1,12 +1,5 @@
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,33 +26,6 @@
 #include "platform/ui/Window.h"
 
 namespace mainscreen_test {
-
-// Starts listening on a given port of 127.0.0.1: a server that was refused before opens.
-class PortListener {
-public:
-    explicit PortListener(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int on = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd_, 16) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~PortListener() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    PortListener(const PortListener&) = delete;
-    PortListener& operator=(const PortListener&) = delete;
-    bool isListening() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 inline std::shared_ptr<ServerObject> makeServer(const std::string& name, const std::string& section, int port,
                                                 const std::string& ip = "127.0.0.1") {

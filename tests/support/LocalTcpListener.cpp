@@ -23,10 +23,12 @@ sockaddr_in loopback(int port) {
     return a;
 }
 
-// A listening socket on 127.0.0.1 at an ephemeral port.
-int listenOnLoopback(int backlog, int* port) {
+// A listening socket on 127.0.0.1 at `requested` (0: an ephemeral port); -1 when it cannot.
+int listenOnLoopback(int requested, int backlog, int* port) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = loopback(0);
+    int on = 1;
+    if (fd >= 0 && requested != 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a = loopback(requested);
     socklen_t len = sizeof a;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
@@ -44,7 +46,12 @@ bool waitFor(int fd, short events, double seconds) {
 
 }  // namespace
 
-LocalTcpListener::LocalTcpListener(int backlog) { fd_ = listenOnLoopback(backlog, &port_); }
+LocalTcpListener::LocalTcpListener(int backlog) { fd_ = listenOnLoopback(0, backlog, &port_); }
+
+LocalTcpListener::LocalTcpListener(AtPort at, int backlog) {
+    fd_ = listenOnLoopback(at.port, backlog, &port_);
+    if (fd_ < 0) port_ = at.port;
+}
 
 LocalTcpListener::~LocalTcpListener() {
     close();
@@ -95,7 +102,7 @@ void LocalTcpListener::close() {
 
 int LocalTcpListener::refusedPort() {
     int port = 0;
-    int fd = listenOnLoopback(1, &port);
+    int fd = listenOnLoopback(0, 1, &port);
     if (fd >= 0) ::close(fd);
     return port;
 }

@@ -4,17 +4,24 @@
 
 namespace velmora::test {
 
-// A TCP listener on 127.0.0.1 at an ephemeral port, standing in for a game server. It never
-// accepts on its own; tests accept, or fill its queue so that a connect neither succeeds nor
-// fails. Closes everything in the destructor.
+// A TCP listener on 127.0.0.1 at an ephemeral port (or one the test chooses), standing in for
+// a game server. It never accepts on its own; tests accept, or fill its queue so that a
+// connect neither succeeds nor fails. Closes everything in the destructor.
 class LocalTcpListener {
 public:
+    struct AtPort {
+        int port;
+    };
+
     explicit LocalTcpListener(int backlog = 16);
+    // Listens at a chosen port: a server that was refused there before opens.
+    explicit LocalTcpListener(AtPort at, int backlog = 16);
     ~LocalTcpListener();
     LocalTcpListener(const LocalTcpListener&) = delete;
     LocalTcpListener& operator=(const LocalTcpListener&) = delete;
 
     int port() const { return port_; }
+    bool isListening() const { return fd_ >= 0; }
 
     // The next queued connection, waiting up to `realTimeout` seconds; -1 when none came.
     // The listener owns the descriptor.
