@@ -36,7 +36,7 @@ constexpr const char* kStoryboardName = "MainView";
 // Whatever is stored or announced, probes come no closer than 3 seconds and no further apart
 // than a day, and the value always fits the timer.
 constexpr std::int64_t kMinimumInterval = 3;
-constexpr std::int64_t kMaximumInterval = 24 * 60 * 60;
+constexpr std::int64_t kMaximumInterval = std::int64_t{24} * 60 * 60;
 
 std::int32_t probeInterval(std::int64_t seconds) {
     return static_cast<std::int32_t>(std::clamp(seconds, kMinimumInterval, kMaximumInterval));
@@ -146,7 +146,7 @@ void ViewController::showBackground() {
     }
 }
 
-void ViewController::reloadTable() {
+void ViewController::reloadTable() const {
     if (auto table = currentServersTableView()) table->reloadData();
 }
 
@@ -232,7 +232,7 @@ void ViewController::stopTimer() {
     mainTimer_.reset();
 }
 
-void ViewController::updateConnectInfo() {
+void ViewController::updateConnectInfo() const {
     connectInfoLabel()->setText(isStarted_ ? platform::format("尝试第%ld次连接", connectCount_)
                                            : std::string("未开启监控"));
 }

@@ -62,7 +62,7 @@ public:
     void stopTimer();
     // One probe cycle.
     void checkStatus();
-    void updateConnectInfo();
+    void updateConnectInfo() const;
 
     // Table.
     long numberOfRowsInSection(platform::TableView& tableView, long section) override;
@@ -102,7 +102,7 @@ private:
     void showBackground();
     void makeBarButtonItems(const platform::Color& tint);
     void pushGameScreen();
-    void reloadTable();
+    void reloadTable() const;
 
     std::weak_ptr<platform::TableView> currentServersTableView_;
     std::weak_ptr<platform::Button> startButton_;
