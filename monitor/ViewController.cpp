@@ -36,7 +36,7 @@ constexpr const char* kStoryboardName = "MainView";
 // Whatever is stored or announced, probes come no closer than 3 seconds and no further apart
 // than a day, and the value always fits the timer.
 constexpr std::int64_t kMinimumInterval = 3;
-constexpr std::int64_t kMaximumInterval = 24 * 60 * 60;
+constexpr std::int64_t kMaximumInterval = std::int64_t{24} * 60 * 60;
 
 std::int32_t probeInterval(std::int64_t seconds) {
     return static_cast<std::int32_t>(std::clamp(seconds, kMinimumInterval, kMaximumInterval));

@@ -369,6 +369,8 @@ public:
         state_->changed.wait(lock, [&] { return state_->running == 0; });
         platform::HostResolver::setLookUpForTesting({});
     }
+    StuckResolver(const StuckResolver&) = delete;
+    StuckResolver& operator=(const StuckResolver&) = delete;
     void release() {
         std::lock_guard lock(state_->mutex);
         state_->released = true;
