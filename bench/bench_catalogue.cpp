@@ -52,13 +52,17 @@ void writeCatalogue(const std::string& path, long lines) {
 
 std::string cataloguePath(long lines) { return gHomes.at(lines) + "/Documents/serverlist.ini"; }
 
-// Runs `argv` to its end with its standard output captured; false unless it exited cleanly.
+// Runs `argv` to its end with its standard output captured (thrown away when `output` is
+// none, so that reading it costs nothing); false unless it exited cleanly.
 bool runCapturing(std::vector<std::string> argv, std::string* output) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    if (output)
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -67,7 +71,7 @@ bool runCapturing(std::vector<std::string> argv, std::string* output) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     char buffer[4096];
-    for (ssize_t n; spawned && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) output->append(buffer, n);
+    for (ssize_t n; output && spawned && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) output->append(buffer, n);
     ::close(pipeFds[0]);
     int status = 0;
     return spawned && waitpid(pid, &status, 0) >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -84,8 +88,7 @@ double firstParseInFreshProcess(long lines) {
 // awk over the catalogue as a whole process, its output thrown away; negative on failure.
 double awkProcess(long lines) {
     const auto start = Clock::now();
-    std::string ignored;
-    if (!runCapturing({"awk", "-F\t", "NF==10", cataloguePath(lines)}, &ignored)) return -1;
+    if (!runCapturing({"awk", "-F\t", "NF==10", cataloguePath(lines)}, nullptr)) return -1;
     return msSince(start);
 }
 
