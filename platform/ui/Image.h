@@ -27,6 +27,12 @@ public:
     static std::shared_ptr<Image> imageNamed(const std::string& name);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, double scale = 1.0);
+    // Pictures from outside, decoded no larger than it takes to cover `fillPixels` (aspect
+    // fill): a larger picture comes out reduced to that, read row by row (JPEGs decoded scaled
+    // down), so what is allocated is bounded by the bound, not by what the file declares.
+    // Scale 1. A truncated picture gives none.
+    static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path, Size fillPixels);
+    static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, Size fillPixels);
     // Takes a reference to an image surface (ARGB32 or RGB24).
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale = 1.0);
     // A picture of one colour, for placeholders and tests.
@@ -65,6 +71,7 @@ public:
 
 private:
     Image(cairo_surface_t* surface, double scale);
+    static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& bytes, double scale, std::optional<Size> fill);
     std::shared_ptr<Image> copyWith(cairo_surface_t* surface) const;
 
     cairo_surface_t* surface_;
