@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/OverlayPanel.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/shell/Renderer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/TableView.h"
@@ -159,7 +160,7 @@ void CommandDriver::execute(const std::string& line, Done done) {
     if (name == "pull" && argument.empty()) return pull(std::move(done));
     if (name == "type") return type(argument, std::move(done));
     if (name == "alert") return alert(argument, std::move(done));
-    if (name == "pick") return done("no image picker shown");
+    if (name == "pick") return pick(argument, std::move(done));
     if (name == "wait") return wait(argument, std::move(done));
     if (name == "dump" && argument.empty()) return dump(std::move(done));
     if (name == "screenshot") return screenshot(argument, std::move(done));
@@ -259,6 +260,17 @@ void CommandDriver::alert(const std::string& argument, Done done) {
         return done("no button " + argument + " (the panel has " + std::to_string(panel->numberOfButtons()) + ")");
     panel->clickButtonAtIndex(*index);
     done("");
+}
+
+void CommandDriver::pick(const std::string& argument, Done done) {
+    if (argument.empty()) return done("pick needs a file name");
+    std::string error;
+    auto window = keyWindow(error);
+    if (!window) return done(error);
+    auto picker = std::dynamic_pointer_cast<ImagePickerController>(window->frontViewController());
+    if (!picker) return done("no image picker shown");
+    picker->pickFile(unquote(argument), &error);
+    done(error);
 }
 
 void CommandDriver::wait(const std::string& argument, Done done) {

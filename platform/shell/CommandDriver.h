@@ -60,6 +60,7 @@ private:
     void pull(Done done);
     void type(const std::string& argument, Done done);
     void alert(const std::string& argument, Done done);
+    void pick(const std::string& argument, Done done);
     void wait(const std::string& argument, Done done);
     void dump(Done done);
     void screenshot(const std::string& argument, Done done);

@@ -569,6 +569,26 @@ std::shared_ptr<Image> Image::cropped(Rect rect) const {
     return copyWith(s);
 }
 
+std::shared_ptr<Image> Image::regionScaled(Rect pixelRect, int pixelWidth, int pixelHeight, double scale) const {
+    if (pixelRect.isEmpty() || !sizeAcceptable(pixelWidth, pixelHeight)) return nullptr;
+    cairo_surface_t* s = newSurface(pixelWidth, pixelHeight);
+    if (!s) return nullptr;
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, pixelWidth / pixelRect.width(), pixelHeight / pixelRect.height());
+    cairo_translate(cr, -pixelRect.minX(), -pixelRect.minY());
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface_);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    auto copy = std::shared_ptr<Image>(new Image(s, scale));
+    copy->mode_ = mode_;
+    return copy;
+}
+
 std::vector<std::uint8_t> Image::jpegRepresentation(double quality) const {
     int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100));
     auto e = std::make_unique<JpegEncode>();

@@ -57,6 +57,9 @@ public:
     std::shared_ptr<Image> tinted(Color color) const;
     // The part inside rect (points), clamped to the picture; none when nothing is left.
     std::shared_ptr<Image> cropped(Rect rect) const;
+    // The part inside pixelRect (pixels, fractions allowed) redrawn at pixelWidth x pixelHeight,
+    // with the given scale; edges repeat outward where the rectangle leaves the picture.
+    std::shared_ptr<Image> regionScaled(Rect pixelRect, int pixelWidth, int pixelHeight, double scale) const;
 
     // Encodings. quality 0..1; 1 is the full quality.
     std::vector<std::uint8_t> jpegRepresentation(double quality) const;
