@@ -16,9 +16,11 @@
 #include "platform/ui/Screen.h"
 #include "platform/sdk/SdkClasses.h"
 #include "monitor/ServerListClasses.h"
+#include "settings/SettingsClasses.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/sdk/TencentOAuth.h"
 #include "platform/foundation/UserDefaults.h"
+#include "leaderboard/LeaderboardSalt.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeiboSDK.h"
 
@@ -30,11 +32,13 @@ AppDelegate::AppDelegate() {
     platform::registerSdkClasses();
     registerMonitorClasses();
     registerServerListClasses();
+    registerSettingsClasses();
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const platform::Value& launchOptions) {
     auto& bundle = Bundle::main();
     platform::RequestConfig::setBaseUrl(bundle.infoString("LeaderboardBaseURL"));
+    LeaderboardSalt::verify();
     platform::WeChatApi::registerApp(bundle.infoString("WeChatAppID"));
     platform::WeiboSDK::enableDebugMode(true);
     platform::WeiboSDK::registerApp(bundle.infoString("WeiboAppKey"));
