@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/BigPhoto.h"
 #include "tests/support/VelmoraTest.h"
 #include "monitor/ViewController.h"
 
@@ -78,23 +80,31 @@ double millisecondsSince(Clock::time_point start, Clock::time_point end) {
     return std::chrono::duration<double, std::milli>(end - start).count();
 }
 
+// One launch in a fresh home folder; `prepare` runs on the folder first. The time to the main
+// screen's first appearance, or none.
+std::optional<double> timeLaunch(const std::function<void(const std::string& home)>& prepare = {}) {
+    FreshHome home;
+    if (prepare) prepare(home.path());
+    gAppearedAt.reset();
+    auto start = Clock::now();
+    auto delegate = std::make_shared<AppDelegate>();
+    platform::Storyboard::registerController("ViewController", [] { return std::make_shared<TimedMainScreen>(); });
+    auto& application = platform::Application::sharedApplication();
+    application.setDelegate(delegate);
+    application.launch();
+    if (!gAppearedAt) return std::nullopt;
+    return millisecondsSince(start, *gAppearedAt);
+}
+
 void BM_StartUpToMainScreen(benchmark::State& state) {
     for (auto _ : state) {
-        FreshHome home;
-        gAppearedAt.reset();
-        auto start = Clock::now();
-        auto delegate = std::make_shared<AppDelegate>();
-        platform::Storyboard::registerController("ViewController", [] { return std::make_shared<TimedMainScreen>(); });
-        auto& application = platform::Application::sharedApplication();
-        application.setDelegate(delegate);
-        application.launch();
-        if (!gAppearedAt) {
+        auto ms = timeLaunch();
+        if (!ms) {
             state.SkipWithError("the main screen never appeared");
             return;
         }
-        double ms = millisecondsSince(start, *gAppearedAt);
-        gStartupMs.push_back(ms);
-        state.SetIterationTime(ms / 1e3);
+        gStartupMs.push_back(*ms);
+        state.SetIterationTime(*ms / 1e3);
     }
 }
 BENCHMARK(BM_StartUpToMainScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
@@ -118,7 +128,9 @@ BENCHMARK(BM_BackgroundPicturePeer)->Unit(benchmark::kMillisecond)->UseManualTim
 
 // The headless program over "wait 1" / "quit"; the peak resident size of the waited-for
 // children, which are only these runs.
-void BM_HeadlessPeakMemory(benchmark::State& state) {
+// Runs the headless program `runs` times, each in a fresh home that `prepare` fills first; the
+// peak resident size of the waited-for children so far, in MB, or none when a run failed.
+std::optional<double> headlessPeakMB(int runs, const std::function<void(const std::string& home)>& prepare = {}) {
     const std::string script = velmora::test::makeTempDir("velmora-bench-script") + "/script.txt";
     std::ofstream(script) << "wait 1\nquit\n";
     posix_spawn_file_actions_t actions;
@@ -129,23 +141,35 @@ void BM_HeadlessPeakMemory(benchmark::State& state) {
     std::string scriptArg = script;
     char* argv[] = {program.data(), const_cast<char*>("--headless"), const_cast<char*>("--script"), scriptArg.data(),
                     nullptr};
-    for (auto _ : state) {
+    bool ok = true;
+    for (int i = 0; i < runs && ok; ++i) {
         FreshHome home;
+        if (prepare) prepare(home.path());
         pid_t pid;
         int status = 0;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) < 0 ||
-            !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) >= 0 &&
+             WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(script).parent_path(), ec);
+    if (!ok) return std::nullopt;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// The headless program over "wait 1" / "quit".
+void BM_HeadlessPeakMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        auto peak = headlessPeakMB(1);
+        if (!peak) {
             state.SkipWithError("velmora --headless failed");
             break;
         }
+        gPeakMB = *peak;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    gPeakMB = usage.ru_maxrss / 1024.0;
     state.counters["peak_MB"] = gPeakMB;
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(script).parent_path(), ec);
 }
 BENCHMARK(BM_HeadlessPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -157,6 +181,8 @@ double median(std::vector<double> samples) {
 }
 
 }  // namespace
+
+void reportBigPhoto();
 
 int main(int argc, char** argv) {
     setenv("VELMORA_AUDIO", "none", 1);
@@ -175,5 +201,57 @@ int main(int argc, char** argv) {
                     "(target < 50 ms); decoding the background picture alone %.2f ms, ratio %.2f\n",
                     startup, gStartupMs.size(), peer, peer > 0 ? startup / peer : 0.0);
     if (gPeakMB > 0) std::printf("velmora --headless peak memory: %.1f MB (target < 40 MB)\n", gPeakMB);
+    reportBigPhoto();
     return 0;
+}
+
+// With a phone photo (3024 x 4032 JPEG) as "bg.png" in the documents folder: start-up to the
+// main screen, and the headless program's peak memory (target < 40 MB). Runs after the cases
+// above, as the children's peak only grows.
+namespace {
+
+std::vector<double> gBigPhotoStartupMs;
+double gBigPhotoPeakMB = 0;
+
+void writeBigPhotoInto(const std::string& home) {
+    std::filesystem::create_directories(home + "/Documents");
+    velmora::test::writeBigPhoto(home + "/Documents/bg.png");
+}
+
+void BM_StartUpWithBigPhoto(benchmark::State& state) {
+    for (auto _ : state) {
+        // The photo is written before the clock starts.
+        auto ms = timeLaunch(writeBigPhotoInto);
+        if (!ms) {
+            state.SkipWithError("the main screen never appeared");
+            return;
+        }
+        gBigPhotoStartupMs.push_back(*ms);
+        state.SetIterationTime(*ms / 1e3);
+    }
+}
+BENCHMARK(BM_StartUpWithBigPhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+void BM_HeadlessPeakMemoryWithBigPhoto(benchmark::State& state) {
+    for (auto _ : state) {
+        auto peak = headlessPeakMB(1, writeBigPhotoInto);
+        if (!peak) {
+            state.SkipWithError("velmora --headless failed");
+            break;
+        }
+        gBigPhotoPeakMB = *peak;
+    }
+    state.counters["peak_MB"] = gBigPhotoPeakMB;
+}
+BENCHMARK(BM_HeadlessPeakMemoryWithBigPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+void reportBigPhoto() {
+    if (!gBigPhotoStartupMs.empty())
+        std::printf("start-up to the main screen with a 3024 x 4032 bg.png: median %.2f ms over %zu launches\n",
+                    median(gBigPhotoStartupMs), gBigPhotoStartupMs.size());
+    if (gBigPhotoPeakMB > 0)
+        std::printf("velmora --headless peak memory with a 3024 x 4032 bg.png: %.1f MB (target < 40 MB)\n",
+                    gBigPhotoPeakMB);
 }

@@ -42,11 +42,6 @@ protected:
     void SetUp() override {
         VelmoraTest::SetUp();
         useManualClock();
-        Animator::shared().reset();
-        Application::sharedApplication().reset();
-        OverlayPanel::removeAllPanels();
-        SdkCallLog::reset();
-        WeChatApi::reset();
         WeChatApi::registerApp("wx3f8a1c9e5b7d2046");
         WeiboSDK::registerApp("284617395");
         owner_ = std::make_shared<Owner>();
@@ -55,11 +50,7 @@ protected:
         window_->makeKeyAndVisible();
     }
     void TearDown() override {
-        OverlayPanel::removeAllPanels();
         window_.reset();
-        Application::sharedApplication().reset();
-        Animator::shared().reset();
-        velmora::test::ResourceOverlay::clear();
         VelmoraTest::TearDown();
     }
     void setStandIn(ValueMap answers) {
@@ -185,8 +176,8 @@ TEST_F(ShareViewTest, QQResultCodesShowTheirAlertsAndThePanelCloses) {
         {4, 6, {"Error|App未注册"}},
     };
     for (const auto& c : cases) {
-        OverlayPanel::removeAllPanels();
-        SdkCallLog::reset();
+        OverlayPanel::removeAllPanelsForTesting();
+        SdkCallLog::resetForTesting();
         setStandIn({{"QQResultCode", c.code}});
         auto panel = open();
         tapTarget(panel, c.target);
