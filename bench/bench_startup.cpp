@@ -96,17 +96,21 @@ std::optional<double> timeLaunch(const std::function<void(const std::string& hom
     return millisecondsSince(start, *gAppearedAt);
 }
 
-void BM_StartUpToMainScreen(benchmark::State& state) {
+// One launch an iteration, its time kept in `samples`.
+void measureLaunches(benchmark::State& state, std::vector<double>& samples,
+                     const std::function<void(const std::string& home)>& prepare = {}) {
     for (auto _ : state) {
-        auto ms = timeLaunch();
+        auto ms = timeLaunch(prepare);
         if (!ms) {
             state.SkipWithError("the main screen never appeared");
             return;
         }
-        gStartupMs.push_back(*ms);
+        samples.push_back(*ms);
         state.SetIterationTime(*ms / 1e3);
     }
 }
+
+void BM_StartUpToMainScreen(benchmark::State& state) { measureLaunches(state, gStartupMs); }
 BENCHMARK(BM_StartUpToMainScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // The peer: decoding the main screen's background picture alone, which every start-up that
@@ -159,18 +163,22 @@ std::optional<double> headlessPeakMB(int runs, const std::function<void(const st
     return usage.ru_maxrss / 1024.0;
 }
 
-// The headless program over "wait 1" / "quit".
-void BM_HeadlessPeakMemory(benchmark::State& state) {
+// One headless run an iteration; the peak so far kept in `peakMB`.
+void measureHeadlessPeak(benchmark::State& state, double& peakMB,
+                         const std::function<void(const std::string& home)>& prepare = {}) {
     for (auto _ : state) {
-        auto peak = headlessPeakMB(1);
+        auto peak = headlessPeakMB(1, prepare);
         if (!peak) {
             state.SkipWithError("velmora --headless failed");
             break;
         }
-        gPeakMB = *peak;
+        peakMB = *peak;
     }
-    state.counters["peak_MB"] = gPeakMB;
+    state.counters["peak_MB"] = peakMB;
 }
+
+// The headless program over "wait 1" / "quit".
+void BM_HeadlessPeakMemory(benchmark::State& state) { measureHeadlessPeak(state, gPeakMB); }
 BENCHMARK(BM_HeadlessPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 double median(std::vector<double> samples) {
@@ -218,30 +226,14 @@ void writeBigPhotoInto(const std::string& home) {
     velmora::test::writeBigPhoto(home + "/Documents/bg.png");
 }
 
+// The photo is written before the clock starts.
 void BM_StartUpWithBigPhoto(benchmark::State& state) {
-    for (auto _ : state) {
-        // The photo is written before the clock starts.
-        auto ms = timeLaunch(writeBigPhotoInto);
-        if (!ms) {
-            state.SkipWithError("the main screen never appeared");
-            return;
-        }
-        gBigPhotoStartupMs.push_back(*ms);
-        state.SetIterationTime(*ms / 1e3);
-    }
+    measureLaunches(state, gBigPhotoStartupMs, writeBigPhotoInto);
 }
 BENCHMARK(BM_StartUpWithBigPhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 void BM_HeadlessPeakMemoryWithBigPhoto(benchmark::State& state) {
-    for (auto _ : state) {
-        auto peak = headlessPeakMB(1, writeBigPhotoInto);
-        if (!peak) {
-            state.SkipWithError("velmora --headless failed");
-            break;
-        }
-        gBigPhotoPeakMB = *peak;
-    }
-    state.counters["peak_MB"] = gBigPhotoPeakMB;
+    measureHeadlessPeak(state, gBigPhotoPeakMB, writeBigPhotoInto);
 }
 BENCHMARK(BM_HeadlessPeakMemoryWithBigPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -161,6 +161,8 @@ void CommandDriver::execute(const std::string& line, Done done) {
     if (name == "type") return type(argument, std::move(done));
     if (name == "alert") return alert(argument, std::move(done));
     if (name == "pick") return pick(argument, std::move(done));
+    if (name == "drag") return drag(argument, std::move(done));
+    if (name == "wheel") return wheel(argument, std::move(done));
     if (name == "wait") return wait(argument, std::move(done));
     if (name == "dump" && argument.empty()) return dump(std::move(done));
     if (name == "screenshot") return screenshot(argument, std::move(done));
@@ -271,6 +273,32 @@ void CommandDriver::pick(const std::string& argument, Done done) {
     if (!picker) return done("no image picker shown");
     picker->pickFile(unquote(argument), &error);
     done(error);
+}
+
+void CommandDriver::drag(const std::string& argument, Done done) {
+    std::istringstream in(argument);
+    std::string x1, y1, rest;
+    if (!(in >> x1 >> y1) || !std::getline(in, rest)) return done("drag needs X1 Y1 X2 Y2");
+    auto from = parsePoint(x1 + " " + y1), to = parsePoint(trim(rest));
+    if (!from || !to) return done("drag needs X1 Y1 X2 Y2");
+    std::string error;
+    auto window = keyWindow(error);
+    if (!window) return done(error);
+    window->dragFrom(*from, *to);
+    done("");
+}
+
+void CommandDriver::wheel(const std::string& argument, Done done) {
+    std::istringstream in(argument);
+    std::string x, y, steps, rest;
+    auto point = (in >> x >> y >> steps) && !(in >> rest) ? parsePoint(x + " " + y) : std::nullopt;
+    auto amount = point ? parseNumber(steps) : std::nullopt;
+    if (!amount) return done("wheel needs X Y STEPS");
+    std::string error;
+    auto window = keyWindow(error);
+    if (!window) return done(error);
+    window->wheelAt(*point, *amount);
+    done("");
 }
 
 void CommandDriver::wait(const std::string& argument, Done done) {
