@@ -72,8 +72,10 @@ struct PixelSize {
 };
 
 PixelSize fillTarget(long long w, long long h, std::optional<Size> fill) {
-    if (!fill || fill->width <= 0 || fill->height <= 0) return {w, h};
-    double factor = std::max(fill->width / static_cast<double>(w), fill->height / static_cast<double>(h));
+    if (!fill) return {w, h};
+    // An empty bound still bounds: one pixel.
+    const double fw = std::max(1.0, fill->width), fh = std::max(1.0, fill->height);
+    double factor = std::max(fw / static_cast<double>(w), fh / static_cast<double>(h));
     if (factor >= 1) return {w, h};
     return {std::clamp<long long>(static_cast<long long>(std::ceil(w * factor)), 1, w),
             std::clamp<long long>(static_cast<long long>(std::ceil(h * factor)), 1, h)};

@@ -87,6 +87,10 @@ TEST(BoundedImageTest, LargePicturesComeOutJustLargeEnoughToFill) {
         expectNear(image->pixelAt(10, 10), 1, 0, 0);
         expectNear(image->pixelAt(841, 1125), 0, 0, 1);
     }
+    // An empty bound still bounds.
+    auto tiny = Image::fromData(cases[0].bytes, Size{0, 0});
+    ASSERT_TRUE(tiny);
+    EXPECT_LE(tiny->pixelWidth() * tiny->pixelHeight(), 2);
     // A picture smaller than the bound is kept as it is.
     auto small = Image::fromData(halves(200, 100)->jpegRepresentation(1.0), screen);
     ASSERT_TRUE(small);
