@@ -1,12 +1,8 @@
 // Start-up: in process, from making the application delegate to the main screen's first
 // viewWillAppear, on a first launch (fresh home folder), against decoding the main screen's
 // background picture alone, measured in the same run; median printed (target < 50 ms). And the
-// peak memory of the headless program over a short script (target < 40 MB).
+// peak memory of the headless program over one second (target < 40 MB).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,10 +26,10 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/BigPhoto.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/VelmoraTest.h"
 #include "monitor/ViewController.h"
 
-extern char** environ;
 
 namespace {
 
@@ -132,47 +128,35 @@ BENCHMARK(BM_BackgroundPicturePeer)->Unit(benchmark::kMillisecond)->UseManualTim
 
 // The headless program over "wait 1" / "quit"; the peak resident size of the waited-for
 // children, which are only these runs.
-// Runs the headless program `runs` times, each in a fresh home that `prepare` fills first; the
-// peak resident size of the waited-for children so far, in MB, or none when a run failed.
-std::optional<double> headlessPeakMB(int runs, const std::function<void(const std::string& home)>& prepare = {}) {
-    const std::string script = velmora::test::makeTempDir("velmora-bench-script") + "/script.txt";
-    std::ofstream(script) << "wait 1\nquit\n";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = VELMORA_PROGRAM;
-    std::string scriptArg = script;
-    char* argv[] = {program.data(), const_cast<char*>("--headless"), const_cast<char*>("--script"), scriptArg.data(),
-                    nullptr};
-    bool ok = true;
-    for (int i = 0; i < runs && ok; ++i) {
-        FreshHome home;
-        if (prepare) prepare(home.path());
-        pid_t pid;
-        int status = 0;
-        ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) >= 0 &&
-             WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(script).parent_path(), ec);
-    if (!ok) return std::nullopt;
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_maxrss / 1024.0;
+// The headless program in a fresh home that `prepare` fills first, over one second: its own
+// peak resident size (VmHWM of its process, which starts afresh at exec, so the size of this
+// benchmark process does not count), in MB, or none when the run failed.
+std::optional<double> headlessPeakMB(const std::function<void(const std::string& home)>& prepare = {}) {
+    FreshHome home;
+    if (prepare) prepare(home.path());
+    velmora::test::ChildProcess velmora;
+    if (!velmora.start({VELMORA_PROGRAM, "--headless"}, "/dev/null") ||
+        velmora.command("wait 1", 60) != std::vector<std::string>{"ok"})
+        return std::nullopt;
+    std::optional<double> peak;
+    std::ifstream status("/proc/" + std::to_string(velmora.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024.0;
+    velmora.command("quit");
+    velmora.waitExit(20);
+    return peak;
 }
 
-// One headless run an iteration; the peak so far kept in `peakMB`.
+// One headless run an iteration; the highest peak kept in `peakMB`.
 void measureHeadlessPeak(benchmark::State& state, double& peakMB,
                          const std::function<void(const std::string& home)>& prepare = {}) {
     for (auto _ : state) {
-        auto peak = headlessPeakMB(1, prepare);
+        auto peak = headlessPeakMB(prepare);
         if (!peak) {
             state.SkipWithError("velmora --headless failed");
             break;
         }
-        peakMB = *peak;
+        peakMB = std::max(peakMB, *peak);
     }
     state.counters["peak_MB"] = peakMB;
 }
@@ -214,8 +198,7 @@ int main(int argc, char** argv) {
 }
 
 // With a phone photo (3024 x 4032 JPEG) as "bg.png" in the documents folder: start-up to the
-// main screen, and the headless program's peak memory (target < 40 MB). Runs after the cases
-// above, as the children's peak only grows.
+// main screen, and the headless program's peak memory (target < 40 MB).
 namespace {
 
 std::vector<double> gBigPhotoStartupMs;
