@@ -99,7 +99,7 @@ void UIShareView::buildTargets() {
     const double width = shareView_->bounds().width() / 3;
     const double height = kTargetAreaHeight / 2;
     for (size_t i = 0; i < kTargets.size(); ++i) {
-        const double x = static_cast<double>(i % 3) * (shareView_->bounds().width() / 3);
+        const double x = static_cast<double>(i % 3) * width;
         const double y = static_cast<double>(i / 3) * height;
         auto button = UIVerticalButton::buttonWithFrame(
             Rect(x, y, width, height),
