@@ -17,7 +17,9 @@
 #include <thread>
 
 #include "platform/ui/Application.h"
+#include "tests/support/BigPhoto.h"
 #include "tests/support/ChildProcess.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/DebugConsole.h"
 #include "monitor/MonitorClasses.h"
 #include "platform/ui/NavigationController.h"
@@ -167,6 +169,8 @@ void measureWindowApplication(const std::string& home) {
 
 }  // namespace
 
+void reportBigPhoto(const std::map<std::string, double>& medianMs, const std::string& home);
+
 int main(int argc, char** argv) {
     std::string home = velmora::test::makeTempDir("velmora-bench-render");
     setenv("VELMORA_HOME", home.c_str(), 1);
@@ -185,6 +189,43 @@ int main(int argc, char** argv) {
     }
     gWindow.reset();
     measureWindowApplication(home);
+    reportBigPhoto(reporter.medianMs, home);
     benchmark::Shutdown();
     return 0;
+}
+
+// A phone photo (3024 x 4032 JPEG) as the custom background "bg.png": one frame of the main
+// screen at 2x (target under 4 ms), and the window application's peak memory with it (target
+// under 120 MB).
+namespace {
+
+void showBigPhoto(bool shown) {
+    const std::string path = platform::FileManager::documentPath("bg.png");
+    if (shown) velmora::test::writeBigPhoto(path);
+    else platform::FileManager::removeItemAtPath(path);
+    auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(gWindow->rootViewController());
+    navigation->topViewController()->viewWillAppear(false);
+}
+
+void BM_RenderMainScreenWithBigPhoto(benchmark::State& state) {
+    showBigPhoto(true);
+    platform::Renderer renderer;
+    for (auto _ : state) {
+        platform::markDisplayDirty();
+        benchmark::DoNotOptimize(renderer.renderScreen(*gWindow));
+    }
+    showBigPhoto(false);
+}
+BENCHMARK(BM_RenderMainScreenWithBigPhoto)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+void reportBigPhoto(const std::map<std::string, double>& medianMs, const std::string& home) {
+    auto frame = medianMs.find("BM_RenderMainScreenWithBigPhoto");
+    if (frame != medianMs.end())
+        std::printf("render one frame of the main screen at 2x with a 3024 x 4032 bg.png: median %.3f ms (target < 4 ms)\n",
+                    frame->second);
+    if (!velmora::test::writeBigPhoto(home + "/Documents/bg.png")) return;
+    std::printf("window application with a 3024 x 4032 bg.png:\n");
+    measureWindowApplication(home);
 }

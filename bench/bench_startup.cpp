@@ -1,11 +1,11 @@
 // Start-up as a whole process: from the exec of `velmora --headless` on a first launch (a fresh
 // home folder) until it has quit on its first command, next to a trivial program (/bin/true)
-// started the same way, alternating in the same run; medians printed (target < 50 ms). And
-// the peak memory of the headless program over a short script (target < 40 MB).
+// started the same way, alternating in the same run; medians printed (target < 50 ms). The same
+// with a phone photo (3024 x 4032) as "bg.png". And the headless program's own peak memory over
+// one second, with and without that photo (target < 40 MB).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -14,9 +14,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/BigPhoto.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedTestEnvironment.h"
 
 extern char** environ;
@@ -28,7 +32,9 @@ using Clock = std::chrono::steady_clock;
 std::string gFolder;  // settings and command files
 std::vector<double> gStartupMs;
 std::vector<double> gTrivialMs;
+std::vector<double> gBigPhotoStartupMs;
 double gPeakMB = 0;
+double gBigPhotoPeakMB = 0;
 
 // Runs `argv` with standard input from `input` and the output thrown away, until it exits;
 // the wall time from the spawn to the exit in milliseconds, or a negative value on failure.
@@ -63,45 +69,84 @@ public:
     }
     FreshHome(const FreshHome&) = delete;
     FreshHome& operator=(const FreshHome&) = delete;
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
 };
 
-void BM_StartUpWholeProcess(benchmark::State& state) {
+using Prepare = std::function<void(const std::string& home)>;
+
+void writeBigPhotoInto(const std::string& home) {
+    std::filesystem::create_directories(home + "/Documents");
+    velmora::test::writeBigPhoto(home + "/Documents/bg.png");
+}
+
+// Whole-process launches in fresh homes that `prepare` fills first (before the clock starts).
+void measureLaunches(benchmark::State& state, std::vector<double>& samples, std::vector<double>* trivialSamples,
+                     const Prepare& prepare = {}) {
     const std::string quit = gFolder + "/quit.txt";
     for (auto _ : state) {
-        double trivial = runToExit({"/bin/true"}, quit);
+        const double trivial = trivialSamples ? runToExit({"/bin/true"}, quit) : 0;
         FreshHome home;
-        double startup = runToExit({VELMORA_PROGRAM, "--headless"}, quit);
+        if (prepare) prepare(home.path());
+        const double startup = runToExit({VELMORA_PROGRAM, "--headless"}, quit);
         if (startup < 0 || trivial < 0) {
             state.SkipWithError("velmora --headless or /bin/true did not run cleanly");
             return;
         }
-        gStartupMs.push_back(startup);
-        gTrivialMs.push_back(trivial);
+        samples.push_back(startup);
+        if (trivialSamples) trivialSamples->push_back(trivial);
         state.SetIterationTime(startup / 1e3);
     }
 }
+
+void BM_StartUpWholeProcess(benchmark::State& state) { measureLaunches(state, gStartupMs, &gTrivialMs); }
 BENCHMARK(BM_StartUpWholeProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 
-// The headless program over "wait 1" / "quit"; the peak resident size of the waited-for
-// children, the largest of which is one of these runs.
-void BM_HeadlessPeakMemory(benchmark::State& state) {
-    const std::string script = gFolder + "/script.txt";
-    for (auto _ : state) {
-        FreshHome home;
-        if (runToExit({VELMORA_PROGRAM, "--headless"}, script) < 0) {
-            state.SkipWithError("velmora --headless failed");
-            return;
-        }
-    }
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    gPeakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    state.counters["peak_MB"] = gPeakMB;
+void BM_StartUpWithBigPhoto(benchmark::State& state) {
+    measureLaunches(state, gBigPhotoStartupMs, nullptr, writeBigPhotoInto);
 }
+BENCHMARK(BM_StartUpWithBigPhoto)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+// The headless program in a fresh home that `prepare` fills first, over one second: its own
+// peak resident size (VmHWM, which starts afresh at exec, so this benchmark's own size does not
+// count), in MB, or none when the run failed.
+std::optional<double> headlessPeakMB(const Prepare& prepare = {}) {
+    FreshHome home;
+    if (prepare) prepare(home.path());
+    velmora::test::ChildProcess velmora;
+    if (!velmora.start({VELMORA_PROGRAM, "--headless"}, "/dev/null") ||
+        velmora.command("wait 1", 60) != std::vector<std::string>{"ok"})
+        return std::nullopt;
+    std::optional<double> peak;
+    std::ifstream status("/proc/" + std::to_string(velmora.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stod(line.substr(6)) / 1024.0;
+    velmora.command("quit");
+    velmora.waitExit(20);
+    return peak;
+}
+
+void measureHeadlessPeak(benchmark::State& state, double& peakMB, const Prepare& prepare = {}) {
+    for (auto _ : state) {
+        auto peak = headlessPeakMB(prepare);
+        if (!peak) {
+            state.SkipWithError("velmora --headless failed");
+            break;
+        }
+        peakMB = std::max(peakMB, *peak);
+    }
+    state.counters["peak_MB"] = peakMB;
+}
+
+void BM_HeadlessPeakMemory(benchmark::State& state) { measureHeadlessPeak(state, gPeakMB); }
 BENCHMARK(BM_HeadlessPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_HeadlessPeakMemoryWithBigPhoto(benchmark::State& state) {
+    measureHeadlessPeak(state, gBigPhotoPeakMB, writeBigPhotoInto);
+}
+BENCHMARK(BM_HeadlessPeakMemoryWithBigPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 double median(std::vector<double> samples) {
     if (samples.empty()) return 0;
@@ -131,7 +176,13 @@ int main(int argc, char** argv) {
         std::printf("start-up as a whole process, exec of velmora --headless to its exit after quit: median %.1f ms "
                     "over %zu launches (target < 50 ms); a trivial program started the same way %.1f ms\n",
                     median(gStartupMs), gStartupMs.size(), median(gTrivialMs));
+    if (!gBigPhotoStartupMs.empty())
+        std::printf("start-up as a whole process with a 3024 x 4032 bg.png: median %.1f ms over %zu launches\n",
+                    median(gBigPhotoStartupMs), gBigPhotoStartupMs.size());
     if (gPeakMB > 0) std::printf("velmora --headless peak memory: %.1f MB (target < 40 MB)\n", gPeakMB);
+    if (gBigPhotoPeakMB > 0)
+        std::printf("velmora --headless peak memory with a 3024 x 4032 bg.png: %.1f MB (target < 40 MB)\n",
+                    gBigPhotoPeakMB);
     std::error_code ignored;
     std::filesystem::remove_all(gFolder, ignored);
     return 0;

@@ -11,6 +11,7 @@
 #include "platform/foundation/Format.h"
 #include "monitor/MainTableViewCell.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "common/NSStringZentri.h"
 #include "monitor/RZDBManager.h"
 #include "common/RZPlayer.h"
@@ -135,15 +136,12 @@ void ViewController::makeBarButtonItems(const Color& tint) {
     navigationItem()->setLeftBarButtonItem(edit);
 }
 
-void ViewController::showBackground() const {
-    const std::string custom = platform::FileManager::documentPath("bg.png");
-    if (platform::FileManager::fileExistsAtPath(custom)) {
-        // A file that is no picture gives no image: the background stays empty.
-        bgImageView()->setImage(platform::Image::imageWithContentsOfFile(custom));
-    } else {
-        auto index = UserDefaults::standard().integerForKey("themeIndex");
-        bgImageView()->setImage(platform::Image::imageNamed(platform::format("main_bg_%ld", index)));
-    }
+void ViewController::showBackground() {
+    // Prepared once per change of file, theme or size; a file that is no picture gives none.
+    auto view = bgImageView();
+    auto index = UserDefaults::standard().integerForKey("themeIndex");
+    view->setImage(backgroundPicture_.pictureFor(static_cast<long>(index), view->bounds().size,
+                                                 platform::Screen::mainScreen().scale(), view->contentMode()));
 }
 
 void ViewController::reloadTable() const {

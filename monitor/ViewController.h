@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "monitor/BackgroundPicture.h"
 #include "monitor/ServerListViewControllDelegate.h"
 #include "monitor/ServerObject.h"
 #include "platform/ui/TableView.h"
@@ -99,7 +100,7 @@ private:
     void replaceServerList(const std::vector<std::shared_ptr<ServerObject>>& list);
     bool storeSelection(const std::vector<std::shared_ptr<ServerObject>>& list);
     void showStoreFailedAlert();
-    void showBackground() const;
+    void showBackground();
     void makeBarButtonItems(const platform::Color& tint);
     void pushGameScreen();
     void reloadTable() const;
@@ -113,6 +114,7 @@ private:
     std::weak_ptr<platform::Label> connectInfoLabel_;
     std::int32_t timerInterval_ = 0;
     std::weak_ptr<platform::ImageView> bgImageView_;
+    BackgroundPicture backgroundPicture_;
 
     std::weak_ptr<platform::AdBannerView> bannerView_;
     std::shared_ptr<platform::ViewController> gameCtrl_;

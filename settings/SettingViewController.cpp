@@ -7,7 +7,6 @@
 #include "common/ThemeNames.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
-#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -18,7 +17,12 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Screen.h"
+#include "settings/CustomBackground.h"
 #include "settings/DurationViewController.h"
+#include "settings/ShareMessageStep.h"
+#include "settings/UIShareView.h"
 #include "settings/SoundSelectViewController.h"
 #include "settings/TableRowInsets.h"
 #include "settings/ThemeSelectViewController.h"
@@ -29,7 +33,6 @@ namespace {
 
 constexpr const char* kStoryboardName = "MainView";
 constexpr const char* kTimerIntervalChangedNotification = "timerIntervalChanged";
-constexpr const char* kBackgroundFile = "bg.png";
 // kRateAppURL: the application's page in the store, a setting.
 constexpr const char* kRateAppURLKey = "RateURL";
 constexpr long kFirstTuneRow = 7;
@@ -39,6 +42,7 @@ constexpr int kLastThemeButtonTag = 14;
 enum Section : long { kChoicesSection = 0, kSpreadSection = 1 };
 enum ChoiceRow : long { kSoundRow = 0, kDurationRow = 1, kThemeRow = 2, kBackgroundRow = 3 };
 enum SpreadRow : long { kRateRow = 0, kShareRow = 1 };
+enum BackgroundSheetButton : long { kTakePhotoButton = 0, kPhotoLibraryButton = 1, kRestoreThemeButton = 2 };
 
 }  // namespace
 
@@ -110,11 +114,12 @@ void SettingViewController::makeBackButton() {
     navigationItem()->setLeftBarButtonItem(back);
 }
 
-void SettingViewController::showBackgroundRow() const {
-    const std::string path = platform::FileManager::documentPath(kBackgroundFile);
-    const bool custom = platform::FileManager::fileExistsAtPath(path);
+void SettingViewController::showBackgroundRow() {
+    const bool custom = CustomBackground::exists();
+    const platform::Size thumb = thumbImageView()->bounds().size;
+    const double scale = platform::Screen::mainScreen().scale();
     // A file that is no picture leaves the thumbnail empty, still in place of the label.
-    thumbImageView()->setImage(custom ? platform::Image::imageWithContentsOfFile(path) : nullptr);
+    thumbImageView()->setImage(custom ? CustomBackground::load({thumb.width * scale, thumb.height * scale}) : nullptr);
     thumbImageView()->setHidden(!custom);
     bgLabel()->setHidden(custom);
 }
@@ -166,14 +171,97 @@ void SettingViewController::showCustomBackgroundSheet() {
     sheet->showInView(window.get());
 }
 
-void SettingViewController::clickedButtonAtIndex(platform::ActionSheet&, long) {}
+void SettingViewController::clickedButtonAtIndex(platform::ActionSheet&, long buttonIndex) {
+    switch (buttonIndex) {
+        case kTakePhotoButton: takePhoto(); break;
+        case kPhotoLibraryButton: presentImagePicker(platform::ImagePickerControllerSourceType::PhotoLibrary); break;
+        case kRestoreThemeButton: restoreThemeBackground(); break;
+        default: break;  // the cancel button: a stored background stays
+    }
+}
+
+void SettingViewController::takePhoto() {
+    if (platform::ImagePickerController::isSourceTypeAvailable(platform::ImagePickerControllerSourceType::Camera)) {
+        presentImagePicker(platform::ImagePickerControllerSourceType::Camera);
+        return;
+    }
+    auto alert = std::make_shared<platform::AlertView>(std::string("设备不支持拍照"), std::string("设备不支持拍照"),
+                                                       std::weak_ptr<platform::AlertViewDelegate>(), std::string("确定"));
+    alert->show();
+}
+
+void SettingViewController::presentImagePicker(platform::ImagePickerControllerSourceType sourceType) {
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    picker->setSourceType(sourceType);
+    picker->setDelegate(sharedSelf());
+    platform::Window* window = view()->window();
+    if (auto root = window ? window->rootViewController() : nullptr) root->presentViewController(picker, true);
+}
+
+void SettingViewController::restoreThemeBackground() {
+    CustomBackground::remove();
+    thumbImageView()->setHidden(true);
+    bgLabel()->setHidden(false);
+}
+
+void SettingViewController::didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                                          const platform::ImagePickerMediaInfo& info) {
+    std::shared_ptr<platform::Image> image;
+    if (auto found = info.find(platform::kImagePickerControllerOriginalImage); found != info.end()) {
+        if (const auto* picked = std::any_cast<std::shared_ptr<platform::Image>>(&found->second)) image = *picked;
+    }
+    picker.dismissViewControllerAnimated(true);
+    if (!image) return;
+    auto crop = std::make_shared<platform::ImageCropViewController>(image, platform::ImageCropMode::Custom);
+    crop->setDelegate(sharedSelf());
+    crop->setDataSource(sharedSelf());
+    if (auto navigation = navigationController()) navigation->pushViewController(crop, true);
+}
+
+void SettingViewController::imagePickerControllerDidCancel(platform::ImagePickerController& picker) {
+    picker.dismissViewControllerAnimated(true);
+}
+
+platform::Rect SettingViewController::customMaskRect(platform::ImageCropViewController& controller) {
+    return CustomBackground::maskRect(platform::Screen::mainScreen().bounds(), controller.view()->frame());
+}
+
+platform::BezierPath SettingViewController::customMaskPath(platform::ImageCropViewController& controller) {
+    return CustomBackground::maskPath(controller.maskRect());
+}
+
+void SettingViewController::didCropImage(platform::ImageCropViewController& controller,
+                                         std::shared_ptr<platform::Image> croppedImage, platform::Rect cropRect) {
+    platform::DebugConsole::log(platform::format("crop image %@", croppedImage ? croppedImage->description() : "(null)"));
+    platform::DebugConsole::log(platform::format("crop rect %@", platform::stringFromRect(cropRect)));
+    thumbImageView()->setImage(croppedImage);
+    // A failed write leaves the earlier file; the next appearance shows what is really stored.
+    if (croppedImage) CustomBackground::store(*croppedImage);
+    if (auto navigation = controller.navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void SettingViewController::didCancelCrop(platform::ImageCropViewController& controller) {
+    if (auto navigation = controller.navigationController()) navigation->popViewControllerAnimated(true);
+}
 
 void SettingViewController::openRatePage() {
     // Leaves for the store; what comes back is not looked at.
     platform::Application::sharedApplication().openURL(platform::Bundle::main().infoString(kRateAppURLKey));
 }
 
-void SettingViewController::showSharePanel() {}
+void SettingViewController::showSharePanel() {
+    auto panel = UIShareView::initWithDlegate(sharedSelf());
+    panel->setShareViewDelegate(sharedSelf());
+    panel->show();
+}
+
+void SettingViewController::didSelectAtIndex(UIShareView&, long index) {
+    ShareMessageStep::didSelectAtIndex(*this, sharedSelf(), index);
+}
+
+void SettingViewController::didFinishWithResult(platform::MessageComposeViewController& controller, int result) {
+    ShareMessageStep::didFinishWithResult(controller, result);
+}
 
 // Picker callbacks: they last until the screen appears again and reads the store.
 

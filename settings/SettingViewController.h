@@ -7,11 +7,15 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActionSheetDelegate.h"
+#include "platform/sdk/MessageComposeViewController.h"
+#include "platform/ui/ImageCropViewController.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "settings/DurationSelectViewDelegate.h"
+#include "settings/ShareViewDelegate.h"
 #include "settings/SoundSelectViewDelegate.h"
 #include "settings/ThemeSelectViewDelegate.h"
 
@@ -24,7 +28,12 @@ class SettingViewController : public platform::ViewController,
                               public SoundSelectViewDelegate,
                               public DurationSelectViewDelegate,
                               public ThemeSelectViewDelegate,
-                              public platform::ActionSheetDelegate {
+                              public platform::ActionSheetDelegate,
+                              public platform::ImagePickerControllerDelegate,
+                              public platform::ImageCropViewControllerDataSource,
+                              public platform::ImageCropViewControllerDelegate,
+                              public ShareViewDelegate,
+                              public platform::MessageComposeViewControllerDelegate {
 public:
     SettingViewController();
 
@@ -43,8 +52,20 @@ public:
     void didSelectDuration(std::int64_t seconds) override;
     void didSelectTheme(const std::string& name) override;
 
-    // The custom-background sheet.
+    // The custom-background sheet and its picker and crop steps.
     void clickedButtonAtIndex(platform::ActionSheet& actionSheet, long buttonIndex) override;
+    void didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                       const platform::ImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+    platform::Rect customMaskRect(platform::ImageCropViewController& controller) override;
+    platform::BezierPath customMaskPath(platform::ImageCropViewController& controller) override;
+    void didCropImage(platform::ImageCropViewController& controller, std::shared_ptr<platform::Image> croppedImage,
+                      platform::Rect cropRect) override;
+    void didCancelCrop(platform::ImageCropViewController& controller) override;
+
+    // The share panel's text-message target.
+    void didSelectAtIndex(UIShareView& shareView, long index) override;
+    void didFinishWithResult(platform::MessageComposeViewController& controller, int result) override;
 
     // Clears the check of the buttons tagged 10 to 14 and checks the sender.
     void didClickThemeAction(platform::View* sender);
@@ -68,10 +89,13 @@ private:
     std::shared_ptr<SettingViewController> sharedSelf();
     void colorLabels() const;
     void makeBackButton();
-    void showBackgroundRow() const;
+    void showBackgroundRow();
     template <typename Picker>
     void pushPicker(const std::string& identifier);
     void showCustomBackgroundSheet();
+    void presentImagePicker(platform::ImagePickerControllerSourceType sourceType);
+    void takePhoto();
+    void restoreThemeBackground();
     void openRatePage();
     // The share row.
     void showSharePanel();

@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/OverlayPanel.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/shell/Renderer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/TableView.h"
@@ -159,7 +160,9 @@ void CommandDriver::execute(const std::string& line, Done done) {
     if (name == "pull" && argument.empty()) return pull(std::move(done));
     if (name == "type") return type(argument, std::move(done));
     if (name == "alert") return alert(argument, std::move(done));
-    if (name == "pick") return done("no image picker shown");
+    if (name == "pick") return pick(argument, std::move(done));
+    if (name == "drag") return drag(argument, std::move(done));
+    if (name == "wheel") return wheel(argument, std::move(done));
     if (name == "wait") return wait(argument, std::move(done));
     if (name == "dump" && argument.empty()) return dump(std::move(done));
     if (name == "screenshot") return screenshot(argument, std::move(done));
@@ -260,6 +263,43 @@ void CommandDriver::alert(const std::string& argument, Done done) {
     if (*index >= panel->numberOfButtons())
         return done("no button " + argument + " (the panel has " + std::to_string(panel->numberOfButtons()) + ")");
     panel->clickButtonAtIndex(*index);
+    done("");
+}
+
+void CommandDriver::pick(const std::string& argument, Done done) {
+    if (argument.empty()) return done("pick needs a file name");
+    std::string error;
+    auto window = keyWindow(error);
+    if (!window) return done(error);
+    auto picker = std::dynamic_pointer_cast<ImagePickerController>(window->frontViewController());
+    if (!picker) return done("no image picker shown");
+    picker->pickFile(unquote(argument), &error);
+    done(error);
+}
+
+void CommandDriver::drag(const std::string& argument, Done done) {
+    std::istringstream in(argument);
+    std::string x1, y1, rest;
+    if (!(in >> x1 >> y1) || !std::getline(in, rest)) return done("drag needs X1 Y1 X2 Y2");
+    auto from = parsePoint(x1 + " " + y1), to = parsePoint(trim(rest));
+    if (!from || !to) return done("drag needs X1 Y1 X2 Y2");
+    std::string error;
+    auto window = keyWindow(error);
+    if (!window) return done(error);
+    window->dragFrom(*from, *to);
+    done("");
+}
+
+void CommandDriver::wheel(const std::string& argument, Done done) {
+    std::istringstream in(argument);
+    std::string x, y, steps, rest;
+    auto point = (in >> x >> y >> steps) && !(in >> rest) ? parsePoint(x + " " + y) : std::nullopt;
+    auto amount = point ? parseNumber(steps) : std::nullopt;
+    if (!amount) return done("wheel needs X Y STEPS");
+    std::string error;
+    auto window = keyWindow(error);
+    if (!window) return done(error);
+    window->wheelAt(*point, *amount);
     done("");
 }
 

@@ -17,7 +17,8 @@ class Window;
 
 // Drives the application by text commands, one a line, against the key window:
 //   tap TEXT | tap X Y | nav left|right | swipe up|down|left|right | pull | type TEXT |
-//   alert N | pick FILE | wait SECONDS | dump | screenshot FILE.png | quit
+//   alert N | pick FILE | drag X1 Y1 X2 Y2 | wheel X Y STEPS | wait SECONDS | dump |
+//   screenshot FILE.png | quit
 // Each command answers "ok" or "error: ..." on the output (dump writes the tree first).
 // Commands run on the main thread one at a time, each in a run-loop pass of its own, so what
 // one command hands to the main queue has run before the next starts; commands that take time
@@ -60,6 +61,9 @@ private:
     void pull(Done done);
     void type(const std::string& argument, Done done);
     void alert(const std::string& argument, Done done);
+    void pick(const std::string& argument, Done done);
+    void drag(const std::string& argument, Done done);
+    void wheel(const std::string& argument, Done done);
     void wait(const std::string& argument, Done done);
     void dump(Done done);
     void screenshot(const std::string& argument, Done done);

@@ -146,6 +146,13 @@ void DesktopWindow::handle(const SDL_Event& event) {
             mouseDown_ = false;
             if (window) window->touchEnded(toPoints(event.button.x, event.button.y));
             return;
+        case SDL_MOUSEWHEEL: {
+            if (!window) return;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            window->wheelAt(toPoints(x, y), event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+            return;
+        }
         case SDL_TEXTINPUT:
             if (auto field = TextField::currentFirstResponder()) field->insertText(event.text.text);
             return;

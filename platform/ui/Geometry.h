@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 namespace platform {
 
@@ -52,5 +54,12 @@ struct EdgeInsets {
     double top = 0, left = 0, bottom = 0, right = 0;
     bool operator==(const EdgeInsets&) const = default;
 };
+
+// The platform's text form of a rectangle: "{{x, y}, {width, height}}".
+inline std::string stringFromRect(Rect r) {
+    char text[128];
+    std::snprintf(text, sizeof text, "{{%g, %g}, {%g, %g}}", r.minX(), r.minY(), r.width(), r.height());
+    return text;
+}
 
 }  // namespace platform

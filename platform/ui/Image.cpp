@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/foundation/Bundle.h"
@@ -63,6 +65,76 @@ void premultiplyInPlace(cairo_surface_t* s) {
     }
 }
 
+// The size a picture of w x h pixels needs to cover `fill` (aspect fill), never larger than
+// the picture itself; the picture's own size when there is no bound.
+struct PixelSize {
+    long long width;
+    long long height;
+};
+
+PixelSize fillTarget(long long w, long long h, std::optional<Size> fill) {
+    if (!fill) return {w, h};
+    // An empty bound still bounds: one pixel.
+    const double fw = std::max(1.0, fill->width), fh = std::max(1.0, fill->height);
+    double factor = std::max(fw / static_cast<double>(w), fh / static_cast<double>(h));
+    if (factor >= 1) return {w, h};
+    return {std::clamp<long long>(static_cast<long long>(std::ceil(w * factor)), 1, w),
+            std::clamp<long long>(static_cast<long long>(std::ceil(h * factor)), 1, h)};
+}
+
+// Averages rows of premultiplied pixels, fed top to bottom, into a smaller surface, so a
+// large picture never has to be held whole.
+class Downsampler {
+public:
+    Downsampler(int sourceWidth, int sourceHeight, cairo_surface_t* target)
+        : sw_(sourceWidth), sh_(sourceHeight), target_(target), tw_(cairo_image_surface_get_width(target)),
+          th_(cairo_image_surface_get_height(target)), sums_(static_cast<size_t>(tw_) * 4), counts_(tw_) {
+        columnOf_.resize(sw_);
+        for (int x = 0; x < sw_; ++x) columnOf_[x] = static_cast<int>(static_cast<long long>(x) * tw_ / sw_);
+    }
+
+    void addRow(int y, const std::uint32_t* pixels) {
+        int targetRow = static_cast<int>(static_cast<long long>(y) * th_ / sh_);
+        if (targetRow != row_) flush();
+        row_ = targetRow;
+        for (int x = 0; x < sw_; ++x) {
+            std::uint32_t p = pixels[x];
+            std::uint64_t* sum = &sums_[static_cast<size_t>(columnOf_[x]) * 4];
+            sum[0] += p >> 24;
+            sum[1] += (p >> 16) & 0xFF;
+            sum[2] += (p >> 8) & 0xFF;
+            sum[3] += p & 0xFF;
+            ++counts_[columnOf_[x]];
+        }
+    }
+
+    // Writes the last row; call once every source row has been added.
+    void finish() { flush(); }
+
+private:
+    void flush() {
+        if (row_ < 0) return;
+        std::uint32_t* out = row(target_, row_);
+        for (int x = 0; x < tw_; ++x) {
+            std::uint64_t n = std::max<std::uint64_t>(counts_[x], 1);
+            const std::uint64_t* sum = &sums_[static_cast<size_t>(x) * 4];
+            auto avg = [n](std::uint64_t v) { return static_cast<std::uint32_t>((v + n / 2) / n); };
+            out[x] = (avg(sum[0]) << 24) | (avg(sum[1]) << 16) | (avg(sum[2]) << 8) | avg(sum[3]);
+        }
+        std::fill(sums_.begin(), sums_.end(), 0);
+        std::fill(counts_.begin(), counts_.end(), 0);
+        row_ = -1;
+    }
+
+    int sw_, sh_;
+    cairo_surface_t* target_;
+    int tw_, th_;
+    std::vector<std::uint64_t> sums_;
+    std::vector<std::uint64_t> counts_;
+    std::vector<int> columnOf_;
+    int row_ = -1;
+};
+
 bool isPng(const std::vector<std::uint8_t>& b) {
     static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     return b.size() >= 8 && std::equal(sig, sig + 8, b.begin());
@@ -71,13 +143,8 @@ bool isPng(const std::vector<std::uint8_t>& b) {
 bool isJpeg(const std::vector<std::uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 
 // Rows are decoded straight into the surface's memory.
-cairo_surface_t* decodePng(const std::vector<std::uint8_t>& bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
-    cairo_surface_t* s = sizeAcceptable(image.width, image.height)
-                             ? newSurface(static_cast<int>(image.width), static_cast<int>(image.height))
-                             : nullptr;
+cairo_surface_t* decodeWholePng(png_image& image, const std::vector<std::uint8_t>& bytes) {
+    cairo_surface_t* s = newSurface(static_cast<int>(image.width), static_cast<int>(image.height));
     if (!s) {
         png_image_free(&image);
         return nullptr;
@@ -97,13 +164,104 @@ cairo_surface_t* decodePng(const std::vector<std::uint8_t>& bytes) {
     return s;
 }
 
+struct PngSource {
+    const std::vector<std::uint8_t>* bytes;
+    size_t offset = 0;
+};
+
+void readPngBytes(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->bytes->size() - source->offset) png_error(png, "truncated");
+    std::copy_n(source->bytes->data() + source->offset, length, out);
+    source->offset += length;
+}
+
+void pngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngQuiet(png_structp, png_const_charp) {}
+
+// Everything that longjmp may skip lives outside the decoding function's frame.
+struct PngStream {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    PngSource source;
+    cairo_surface_t* surface = nullptr;
+    std::vector<std::uint8_t> line;
+    std::vector<std::uint32_t> pixels;
+    std::unique_ptr<Downsampler> sampler;
+};
+
+// A reduced copy, read row by row: only the reduced surface and one row are held.
+bool runPngStream(PngStream& d, PixelSize target) {
+    if (setjmp(png_jmpbuf(d.png))) return false;
+    png_set_read_fn(d.png, &d.source, readPngBytes);
+    png_read_info(d.png, d.info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(d.png, d.info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
+    // Interlaced rows arrive in passes over the whole picture, which cannot be reduced as they come.
+    if (interlace != PNG_INTERLACE_NONE) return false;
+    png_set_expand(d.png);
+    png_set_strip_16(d.png);
+    png_set_gray_to_rgb(d.png);
+    png_set_add_alpha(d.png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(d.png, d.info);
+    if (png_get_rowbytes(d.png, d.info) != static_cast<size_t>(width) * 4) return false;
+    d.surface = newSurface(static_cast<int>(target.width), static_cast<int>(target.height));
+    if (!d.surface) return false;
+    cairo_surface_flush(d.surface);
+    d.line.resize(static_cast<size_t>(width) * 4);
+    d.pixels.resize(width);
+    d.sampler = std::make_unique<Downsampler>(static_cast<int>(width), static_cast<int>(height), d.surface);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(d.png, d.line.data(), nullptr);
+        for (png_uint_32 x = 0; x < width; ++x) {
+            const std::uint8_t* p = &d.line[static_cast<size_t>(x) * 4];
+            d.pixels[x] = premultiplied(p[0], p[1], p[2], p[3]);
+        }
+        d.sampler->addRow(static_cast<int>(y), d.pixels.data());
+    }
+    d.sampler->finish();
+    cairo_surface_mark_dirty(d.surface);
+    return true;
+}
+
+cairo_surface_t* decodeReducedPng(const std::vector<std::uint8_t>& bytes, PixelSize target) {
+    auto d = std::make_unique<PngStream>();
+    d->source.bytes = &bytes;
+    d->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFail, pngQuiet);
+    if (d->png) d->info = png_create_info_struct(d->png);
+    bool ok = d->info && runPngStream(*d, target);
+    if (d->png) png_destroy_read_struct(&d->png, d->info ? &d->info : nullptr, nullptr);
+    if (ok) return d->surface;
+    if (d->surface) cairo_surface_destroy(d->surface);
+    return nullptr;
+}
+
+cairo_surface_t* decodePng(const std::vector<std::uint8_t>& bytes, std::optional<Size> fill) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return nullptr;
+    if (!sizeAcceptable(image.width, image.height)) {
+        png_image_free(&image);
+        return nullptr;
+    }
+    PixelSize target = fillTarget(image.width, image.height, fill);
+    if (target.width == image.width && target.height == image.height) return decodeWholePng(image, bytes);
+    png_image_free(&image);
+    return decodeReducedPng(bytes, target);
+}
+
 struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
+    bool truncated = false;
 };
 
 void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void jpegQuiet(j_common_ptr, int) {}
+// Warnings stay quiet; a picture whose data ends early is noted, as it is no whole picture.
+void jpegQuiet(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(info->err)->truncated = true;
+}
 
 // Everything that longjmp may skip lives outside this function's frame.
 struct JpegDecode {
@@ -111,6 +269,8 @@ struct JpegDecode {
     JpegError error{};
     cairo_surface_t* surface = nullptr;
     std::vector<std::uint8_t> line;
+    std::vector<std::uint32_t> pixels;
+    std::unique_ptr<Downsampler> sampler;
 };
 
 // One decoded JPEG pixel (gray, RGB or inverted CMYK), opaque, as the surface stores it.
@@ -126,7 +286,29 @@ std::uint32_t opaquePixel(const std::uint8_t* in, int comps, bool cmyk) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
-bool runJpegDecode(JpegDecode& d, const std::vector<std::uint8_t>& bytes) {
+// libjpeg-turbo decodes at n/8 of the size for n = 1..8: the smallest that still covers the target.
+void chooseJpegScale(jpeg_decompress_struct& info, PixelSize target) {
+    double factor = std::max(static_cast<double>(target.width) / info.image_width,
+                             static_cast<double>(target.height) / info.image_height);
+    info.scale_num = static_cast<unsigned>(std::clamp(static_cast<int>(std::ceil(factor * 8 - 1e-9)), 1, 8));
+    info.scale_denom = 8;
+}
+
+void readJpegRows(JpegDecode& d, int comps, bool cmyk) {
+    const int width = static_cast<int>(d.info.output_width);
+    while (d.info.output_scanline < d.info.output_height) {
+        const int y = static_cast<int>(d.info.output_scanline);
+        std::uint32_t* out = d.sampler ? d.pixels.data() : row(d.surface, y);
+        JSAMPROW rows[1] = {d.line.data()};
+        jpeg_read_scanlines(&d.info, rows, 1);
+        for (int x = 0; x < width; ++x)
+            out[x] = opaquePixel(d.line.data() + static_cast<size_t>(x) * comps, comps, cmyk);
+        if (d.sampler) d.sampler->addRow(y, out);
+    }
+    if (d.sampler) d.sampler->finish();
+}
+
+bool runJpegDecode(JpegDecode& d, const std::vector<std::uint8_t>& bytes, std::optional<Size> fill) {
     d.info.err = jpeg_std_error(&d.error.mgr);
     d.error.mgr.error_exit = jpegFail;
     d.error.mgr.emit_message = jpegQuiet;
@@ -143,32 +325,34 @@ bool runJpegDecode(JpegDecode& d, const std::vector<std::uint8_t>& bytes) {
         jpeg_destroy_decompress(&d.info);
         return false;
     }
+    PixelSize target = fillTarget(d.info.image_width, d.info.image_height, fill);
+    if (target.width < d.info.image_width || target.height < d.info.image_height) chooseJpegScale(d.info, target);
     jpeg_start_decompress(&d.info);
-    const int width = static_cast<int>(d.info.output_width);
-    const int comps = d.info.output_components;
-    d.surface = newSurface(width, static_cast<int>(d.info.output_height));
+    const int width = static_cast<int>(d.info.output_width), height = static_cast<int>(d.info.output_height);
+    target.width = std::min<long long>(target.width, width);
+    target.height = std::min<long long>(target.height, height);
+    d.surface = newSurface(static_cast<int>(target.width), static_cast<int>(target.height));
     if (!d.surface) {
         jpeg_destroy_decompress(&d.info);
         return false;
     }
     cairo_surface_flush(d.surface);
+    const int comps = d.info.output_components;
     d.line.resize(static_cast<size_t>(width) * comps);
-    while (d.info.output_scanline < d.info.output_height) {
-        std::uint32_t* out = row(d.surface, static_cast<int>(d.info.output_scanline));
-        JSAMPROW rows[1] = {d.line.data()};
-        jpeg_read_scanlines(&d.info, rows, 1);
-        for (int x = 0; x < width; ++x)
-            out[x] = opaquePixel(d.line.data() + static_cast<size_t>(x) * comps, comps, cmyk);
+    if (target.width != width || target.height != height) {
+        d.pixels.resize(width);
+        d.sampler = std::make_unique<Downsampler>(width, height, d.surface);
     }
+    readJpegRows(d, comps, cmyk);
     jpeg_finish_decompress(&d.info);
     jpeg_destroy_decompress(&d.info);
     cairo_surface_mark_dirty(d.surface);
-    return true;
+    return !d.error.truncated;
 }
 
-cairo_surface_t* decodeJpeg(const std::vector<std::uint8_t>& bytes) {
+cairo_surface_t* decodeJpeg(const std::vector<std::uint8_t>& bytes, std::optional<Size> fill) {
     auto d = std::make_unique<JpegDecode>();
-    if (runJpegDecode(*d, bytes)) return d->surface;
+    if (runJpegDecode(*d, bytes, fill)) return d->surface;
     if (d->surface) cairo_surface_destroy(d->surface);
     return nullptr;
 }
@@ -283,12 +467,20 @@ Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_
 
 Image::~Image() { cairo_surface_destroy(surface_); }
 
-std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, double scale) {
+std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& bytes, double scale, std::optional<Size> fill) {
     cairo_surface_t* s = nullptr;
-    if (isPng(bytes)) s = decodePng(bytes);
-    else if (isJpeg(bytes)) s = decodeJpeg(bytes);
+    if (isPng(bytes)) s = decodePng(bytes, fill);
+    else if (isJpeg(bytes)) s = decodeJpeg(bytes, fill);
     if (!s) return nullptr;
     return std::shared_ptr<Image>(new Image(s, scale));
+}
+
+std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, double scale) {
+    return decode(bytes, scale, std::nullopt);
+}
+
+std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, Size fillPixels) {
+    return decode(bytes, 1.0, fillPixels);
 }
 
 std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
@@ -296,6 +488,11 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
     if (!bytes) return nullptr;
     double scale = path.find("@2x.") != std::string::npos ? 2.0 : path.find("@3x.") != std::string::npos ? 3.0 : 1.0;
     return fromData(*bytes, scale);
+}
+
+std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path, Size fillPixels) {
+    auto bytes = readFile(path);
+    return bytes ? fromData(*bytes, fillPixels) : nullptr;
 }
 
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
@@ -389,6 +586,26 @@ std::shared_ptr<Image> Image::cropped(Rect rect) const {
     cairo_paint(cr);
     cairo_destroy(cr);
     return copyWith(s);
+}
+
+std::shared_ptr<Image> Image::regionScaled(Rect pixelRect, int pixelWidth, int pixelHeight, double scale) const {
+    if (pixelRect.isEmpty() || !sizeAcceptable(pixelWidth, pixelHeight)) return nullptr;
+    cairo_surface_t* s = newSurface(pixelWidth, pixelHeight);
+    if (!s) return nullptr;
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, pixelWidth / pixelRect.width(), pixelHeight / pixelRect.height());
+    cairo_translate(cr, -pixelRect.minX(), -pixelRect.minY());
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface_);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pattern);
+    cairo_destroy(cr);
+    auto copy = std::shared_ptr<Image>(new Image(s, scale));
+    copy->mode_ = mode_;
+    return copy;
 }
 
 std::vector<std::uint8_t> Image::jpegRepresentation(double quality) const {

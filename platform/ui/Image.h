@@ -27,6 +27,12 @@ public:
     static std::shared_ptr<Image> imageNamed(const std::string& name);
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path);
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, double scale = 1.0);
+    // Pictures from outside, decoded no larger than it takes to cover `fillPixels` (aspect
+    // fill): a larger picture comes out reduced to that, read row by row (JPEGs decoded scaled
+    // down), so what is allocated is bounded by the bound, not by what the file declares.
+    // Scale 1. A truncated picture gives none.
+    static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path, Size fillPixels);
+    static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, Size fillPixels);
     // Takes a reference to an image surface (ARGB32 or RGB24).
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale = 1.0);
     // A picture of one colour, for placeholders and tests.
@@ -53,6 +59,9 @@ public:
     std::shared_ptr<Image> tinted(Color color) const;
     // The part inside rect (points), clamped to the picture; none when nothing is left.
     std::shared_ptr<Image> cropped(Rect rect) const;
+    // The part inside pixelRect (pixels, fractions allowed) redrawn at pixelWidth x pixelHeight,
+    // with the given scale; edges repeat outward where the rectangle leaves the picture.
+    std::shared_ptr<Image> regionScaled(Rect pixelRect, int pixelWidth, int pixelHeight, double scale) const;
 
     // Encodings. quality 0..1; 1 is the full quality.
     std::vector<std::uint8_t> jpegRepresentation(double quality) const;
@@ -67,6 +76,7 @@ public:
 
 private:
     Image(cairo_surface_t* surface, double scale);
+    static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& bytes, double scale, std::optional<Size> fill);
     std::shared_ptr<Image> copyWith(cairo_surface_t* surface) const;
 
     cairo_surface_t* surface_;

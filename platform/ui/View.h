@@ -185,6 +185,9 @@ public:
     virtual void touchesMoved(const Touch& touch);
     virtual void touchesEnded(const Touch& touch);
     virtual void touchesCancelled(const Touch& touch);
+    // The mouse wheel over this view (steps > 0: away from the player). True when handled;
+    // otherwise the superview is asked.
+    virtual bool scrollWheel(Point locationInWindow, double steps) { return false; }
 
     // Gesture recognisers attached to this view.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);

@@ -175,6 +175,11 @@ void Window::tapAt(Point point) {
     touchEnded(point);
 }
 
+void Window::wheelAt(Point point, double steps) {
+    for (auto view = hitTest(point); view; view = view->superview() ? view->superview()->shared_from_this() : nullptr)
+        if (view->scrollWheel(point, steps)) return;
+}
+
 void Window::dragFrom(Point from, Point to, int steps) {
     steps = std::max(1, steps);
     touchBegan(from);

@@ -53,6 +53,8 @@ public:
     bool isTouching() const { return touch_.has_value(); }
     // A touch down and up at one point.
     void tapAt(Point point);
+    // The mouse wheel at a point: the view there, or the nearest ancestor that takes it.
+    void wheelAt(Point point, double steps);
     // A touch that moves from one point to another in `steps` moves, then lifts.
     void dragFrom(Point from, Point to, int steps = 10);
 

@@ -12,6 +12,7 @@
 #include "platform/sdk/AdBannerView.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "tests/monitor/MainScreenTestSupport.h"
@@ -640,24 +641,37 @@ TEST_F(MainScreenTest, SettingsArePushed) {
 }
 
 TEST_F(MainScreenTest, BackgroundPicture) {
+    // Either picture is prepared at the view's pixels, as the view's content mode places it.
     UserDefaults::standard().setInteger(5, "themeIndex");
     showMainScreen();
-    auto themed = screen->bgImageView()->image();
+    auto view = screen->bgImageView();
+    auto themed = view->image();
     ASSERT_TRUE(themed);
-    EXPECT_EQ(themed->pixelWidth(), platform::Image::imageNamed("main_bg_5")->pixelWidth());
-    EXPECT_EQ(themed->pixelAt(0, 0), platform::Image::imageNamed("main_bg_5")->pixelAt(0, 0));
+    EXPECT_EQ(themed->pixelWidth(), view->bounds().width() * 2);
+    EXPECT_EQ(themed->pixelHeight(), view->bounds().height() * 2);
+    // The theme picture is filled in and centred: the view's top edge shows the picture a
+    // little below its own top.
+    auto theme = platform::Image::imageNamed("main_bg_5");
+    const platform::Rect content = platform::ImageView::contentRect(theme->size(), view->bounds(), view->contentMode());
+    const int row = static_cast<int>(-content.minY() * theme->pixelHeight() / content.height());
+    auto seen = themed->pixelAt(themed->pixelWidth() / 2, 0), expected = theme->pixelAt(theme->pixelWidth() / 2, row);
+    ASSERT_TRUE(seen && expected);
+    EXPECT_NEAR(seen->red, expected->red, 0.05);
+    EXPECT_NEAR(seen->green, expected->green, 0.05);
+    EXPECT_NEAR(seen->blue, expected->blue, 0.05);
 
     const std::string custom = platform::FileManager::documentPath("bg.png");
     auto picture = platform::Image::filled(8, 8, platform::Color::redColor());
     auto bytes = picture->jpegRepresentation(1.0);
     writeFile(custom, std::string(bytes.begin(), bytes.end()));
     screen->viewWillAppear(false);
-    ASSERT_TRUE(screen->bgImageView()->image());
-    EXPECT_EQ(screen->bgImageView()->image()->pixelWidth(), 8);
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->pixelWidth(), view->bounds().width() * 2);
+    EXPECT_NEAR(view->image()->pixelAt(10, 10)->red, 1.0, 0.02);
 
     writeFile(custom, "this is no picture");
     screen->viewWillAppear(false);
-    EXPECT_FALSE(screen->bgImageView()->image());
+    EXPECT_FALSE(view->image());
 }
 
 TEST_F(MainScreenTest, ScreenGoneLeavesNotificationsHarmless) {
