@@ -1,0 +1,15 @@
+#include "leaderboard/LeaderboardClasses.h"
+
+#include "leaderboard/NameEditViewController.h"
+#include "leaderboard/SectionListViewController.h"
+#include "leaderboard/SectionServerListViewController.h"
+#include "platform/ui/Storyboard.h"
+
+void registerLeaderboardClasses() {
+    platform::Storyboard::registerController("SectionListViewController",
+                                             [] { return std::make_shared<SectionListViewController>(); });
+    platform::Storyboard::registerController("SectionServerListViewController",
+                                             [] { return std::make_shared<SectionServerListViewController>(); });
+    platform::Storyboard::registerController("NameEditViewController",
+                                             [] { return std::make_shared<NameEditViewController>(); });
+}
