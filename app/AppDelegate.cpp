@@ -17,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/sdk/SdkClasses.h"
 #include "monitor/ServerListClasses.h"
+#include "settings/SettingsClasses.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/sdk/TencentOAuth.h"
 #include "platform/foundation/UserDefaults.h"
@@ -31,6 +32,7 @@ AppDelegate::AppDelegate() {
     platform::registerSdkClasses();
     registerMonitorClasses();
     registerServerListClasses();
+    registerSettingsClasses();
     registerLeaderboardClasses();
 }
 
