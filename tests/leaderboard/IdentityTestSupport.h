@@ -12,13 +12,10 @@
 #include "leaderboard/SectionListViewController.h"
 #include "leaderboard/SectionServerListViewController.h"
 #include "monitor/MonitorClasses.h"
-#include "monitor/RZDBManager.h"
 #include "monitor/ViewController.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/SdkClasses.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
@@ -50,7 +47,6 @@ protected:
         platform::registerSdkClasses();
         registerMonitorClasses();
         registerLeaderboardClasses();
-        RZDBManager::resetShareDBManager();
         ViewController::setGameScreenFactory([this](int, int, platform::Color, bool, bool, bool) {
             auto& defaults = platform::UserDefaults::standard();
             game = std::make_shared<GameStandIn>();
@@ -62,14 +58,10 @@ protected:
     }
 
     void TearDown() override {
-        platform::OverlayPanel::removeAllPanels();
         window.reset();
         navigation.reset();
         mainScreen.reset();
         game.reset();
-        ViewController::setGameScreenFactory({});
-        platform::Application::sharedApplication().reset();
-        RZDBManager::resetShareDBManager();
         VelmoraTest::TearDown();
     }
 
