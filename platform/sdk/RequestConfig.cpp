@@ -12,6 +12,6 @@ void RequestConfig::setBaseUrl(const std::string& url) {
 
 std::string RequestConfig::baseUrl() { return HttpClient::shared().baseUrl(); }
 
-void RequestConfig::resetForTesting() { HttpClient::shared().setBaseUrl({}); }
+void RequestConfig::resetForTesting() { HttpClient::shared().setBaseUrl(""); }
 
 }  // namespace platform
