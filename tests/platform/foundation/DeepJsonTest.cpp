@@ -22,7 +22,7 @@ class DeepJsonTest : public velmora::test::VelmoraTest {
 protected:
     void TearDown() override {
         unsetenv("VELMORA_INFO");
-        platform::Bundle::main().reload();
+        platform::Bundle::main().reloadForTesting();
         VelmoraTest::TearDown();
     }
 };
@@ -92,7 +92,7 @@ TEST_F(DeepJsonTest, NestedPreferencesWithinTheLimitAreNotRewrittenMuchBigger) {
 TEST_F(DeepJsonTest, ADeeplyNestedSettingsOverlayIsIgnoredAndTheShippedSettingsStay) {
     writeFile(home() + "/info.json", "{\"CFBundleDisplayName\": " + nestedArrays(28000) + "}");
     setenv("VELMORA_INFO", (home() + "/info.json").c_str(), 1);
-    platform::Bundle::main().reload();
+    platform::Bundle::main().reloadForTesting();
     EXPECT_EQ(platform::Bundle::main().infoString("CFBundleDisplayName"), "Velmora");
     EXPECT_TRUE(logged(kRefused));
     EXPECT_TRUE(logged("VELMORA_INFO is not a readable JSON object"));
