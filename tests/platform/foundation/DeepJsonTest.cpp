@@ -57,9 +57,16 @@ TEST_F(DeepJsonTest, NestingUpToTheLimitParsesAndDeeperIsRefusedWithAConsoleLine
 
 TEST_F(DeepJsonTest, AValueBuiltDeeperThanTheLimitSerialisesCutOff) {
     Value v(1);
-    for (int i = 0; i < 3000; ++i) v = Value(platform::ValueArray{std::move(v)});
+    for (int i = 0; i < 300; ++i) {
+        platform::ValueArray wrapper;
+        wrapper.push_back(std::move(v));
+        v = Value(std::move(wrapper));
+    }
     Value back = Value::fromJson(v.toJson());
-    EXPECT_TRUE(back.isArray()) << "the cut-off text is still readable";
+    ASSERT_TRUE(back.isArray()) << "the cut-off text is still readable";
+    int depth = 0;
+    for (const Value* level = &back; level->isArray(); level = &level->array()->front()) ++depth;
+    EXPECT_EQ(depth, 256);
 }
 
 TEST_F(DeepJsonTest, DeeplyNestedPreferencesAreDamagedAndRewrittenSmall) {
