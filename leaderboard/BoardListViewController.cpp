@@ -105,7 +105,7 @@ void BoardListViewController::boardListLoadFailure(const std::shared_ptr<platfor
     if (auto header = pullToRefresh()) header->stopAnimating();
 }
 
-void BoardListViewController::reloadTable() {
+void BoardListViewController::reloadTable() const {
     if (auto table = boardTableView()) table->reloadData();
 }
 

@@ -56,7 +56,7 @@ private:
     // The entries of a list reply, when it holds at least one.
     static std::optional<std::vector<BoardItem>> entriesOf(const platform::Value& json);
     void showStoredReply();
-    void reloadTable();
+    void reloadTable() const;
     void showToast(const std::string& message);
 
     std::weak_ptr<platform::TableView> boardTableView_;

@@ -22,7 +22,7 @@ void BoardTableViewCell::awakeFromNib() {
     index->setClipsToBounds(true);
 }
 
-void BoardTableViewCell::setData(const BoardItem& item) {
+void BoardTableViewCell::setData(const BoardItem& item) const {
     // The service's texts are shown as they are, never read as formats.
     nickLabel()->setText(item.nick());
     scoreLabel()->setText(item.score());

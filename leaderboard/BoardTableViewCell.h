@@ -21,7 +21,7 @@ public:
     std::shared_ptr<platform::Label> timeLabel() const { return timeLabel_.lock(); }
 
     // Fills every label but the rank, which the screen sets.
-    void setData(const BoardItem& item);
+    void setData(const BoardItem& item) const;
 
     void awakeFromNib() override;
     std::string className() const override { return "BoardTableViewCell"; }

@@ -40,7 +40,7 @@ protected:
     // Runs `wait 0.2` until a dump shows the text, for up to `seconds`; then lets a screen
     // transition that may still run end.
     static bool waitFor(ChildProcess& app, const std::string& text, double seconds) {
-        for (double waited = 0; waited < seconds; waited += 0.2) {
+        for (int step = 0; step * 0.2 < seconds; ++step) {
             if (dumpShows(app.command("dump"), text)) return !app.command("wait 0.4").empty();
             app.command("wait 0.2");
         }
