@@ -9,6 +9,7 @@
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "leaderboard/LeaderboardClasses.h"
 #include "monitor/MonitorClasses.h"
 #include "platform/sdk/PushService.h"
 #include "platform/sdk/RatingPrompt.h"
@@ -33,6 +34,7 @@ AppDelegate::AppDelegate() {
     registerMonitorClasses();
     registerServerListClasses();
     registerSettingsClasses();
+    registerLeaderboardClasses();
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const platform::Value& launchOptions) {

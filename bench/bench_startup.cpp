@@ -162,7 +162,6 @@ int main(int argc, char** argv) {
     // No sound, no full-screen advertisement to wait for, and no display whatever the session has.
     std::ofstream(gFolder + "/info.json") << R"({"StandIn": {"AdvertisementReady": false}})";
     std::ofstream(gFolder + "/quit.txt") << "quit\n";
-    std::ofstream(gFolder + "/script.txt") << "wait 1\nquit\n";
     setenv("VELMORA_INFO", (gFolder + "/info.json").c_str(), 1);
     setenv("VELMORA_AUDIO", "none", 1);
     unsetenv("DISPLAY");

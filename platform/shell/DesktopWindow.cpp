@@ -48,6 +48,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std
 }
 
 bool DesktopWindow::create(const std::string& title, std::string* error) {
+    // Compositions longer than a short event's text come whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("no video: ") + SDL_GetError();
         return false;
@@ -71,12 +73,14 @@ bool DesktopWindow::create(const std::string& title, std::string* error) {
         if (error) *error = std::string("no window: ") + SDL_GetError();
         return false;
     }
-    SDL_StartTextInput();
+    TextField::setFocusObserver([this](TextField* field) { followTextFocus(field); });
+    followTextFocus(TextField::currentFirstResponderField());
     watchDisplayConnection();
     return true;
 }
 
 DesktopWindow::~DesktopWindow() {
+    TextField::setFocusObserver({});
     if (displaySource_) RunLoop::main().removeSource(*displaySource_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
@@ -122,6 +126,25 @@ double DesktopWindow::nextWait() const {
     return std::min(kIdleWait, 60.0 - std::fmod(wall, 60.0) + 0.01);
 }
 
+// The desktop's input method composes only while a field has the focus, with its candidate
+// list placed under that field.
+void DesktopWindow::followTextFocus(TextField* field) {
+    if (!field) {
+        SDL_StopTextInput();
+        return;
+    }
+    Rect r = field->convertRectTo(field->bounds(), nullptr);
+    const double scale = renderer_.scale();
+    SDL_Rect pixels{static_cast<int>(r.minX() * scale), static_cast<int>(r.minY() * scale),
+                    static_cast<int>(r.width() * scale), static_cast<int>(r.height() * scale)};
+    SDL_SetTextInputRect(&pixels);
+    SDL_StartTextInput();
+}
+
+void DesktopWindow::handleComposition(const char* text) {
+    if (auto field = TextField::currentFirstResponder()) field->setMarkedText(text ? text : "");
+}
+
 void DesktopWindow::handle(const SDL_Event& event) {
     auto window = Application::sharedApplication().keyWindow();
     switch (event.type) {
@@ -156,6 +179,13 @@ void DesktopWindow::handle(const SDL_Event& event) {
         case SDL_TEXTINPUT:
             if (auto field = TextField::currentFirstResponder()) field->insertText(event.text.text);
             return;
+        case SDL_TEXTEDITING:
+            handleComposition(event.edit.text);
+            return;
+        case SDL_TEXTEDITING_EXT:
+            handleComposition(event.editExt.text);
+            SDL_free(event.editExt.text);
+            return;
         case SDL_KEYDOWN:
             handleKey(event);
             return;
@@ -167,6 +197,8 @@ void DesktopWindow::handle(const SDL_Event& event) {
 void DesktopWindow::handleKey(const SDL_Event& event) {
     auto window = Application::sharedApplication().keyWindow();
     auto field = TextField::currentFirstResponder();
+    // While the input method composes, these keys are its own.
+    if (field && !field->markedText().empty()) field = nullptr;
     switch (event.key.keysym.sym) {
         case SDLK_BACKSPACE:
             if (field) field->deleteBackward();

@@ -15,12 +15,14 @@ union SDL_Event;
 
 namespace platform {
 
+class TextField;
 class Window;
 
 // The screen in a window on the desktop, at 2 pixels per point: a click is a tap, a drag
 // scrolls or swipes (the key window decides), the arrow keys swipe, typing goes to the text
-// field that has the focus. It draws only when something changed or an animation runs, and
-// sleeps in the run loop (woken by the display connection) otherwise.
+// field that has the focus (through the desktop's input method, where it offers one). It
+// draws only when something changed or an animation runs, and sleeps in the run loop (woken
+// by the display connection) otherwise.
 class DesktopWindow {
 public:
     // Opens the window; none (with the reason) when no display is available.
@@ -52,6 +54,8 @@ private:
     void watchDisplayConnection();
     void handle(const SDL_Event& event);
     void handleKey(const SDL_Event& event);
+    void handleComposition(const char* text);
+    void followTextFocus(TextField* field);
     void present(const std::shared_ptr<Window>& window);
     double nextWait() const;
 

@@ -43,6 +43,8 @@ namespace platform {
 //     "prototypes": {"MainTableViewCell": <element of a TableViewCell (sub)class>},
 //     "staticSections": [{"headerTitle": "...", "headerHeight": 28,
 //                         "cells": [<element of a TableViewCell>, ...]}]
+//     // text fields only:
+//     "delegate": "owner",                 // the owner is the field's TextFieldDelegate
 //   }
 //
 // The owner of a scene is its controller. Inside a prototype cell the cell owns the outlets, and

@@ -12,6 +12,11 @@ namespace {
 // The one field that has the focus.
 TextField* focused = nullptr;
 
+TextField::FocusObserver& focusObserver() {
+    static TextField::FocusObserver observer;
+    return observer;
+}
+
 constexpr double textInset = 7;
 
 }  // namespace
@@ -19,7 +24,20 @@ constexpr double textInset = 7;
 TextField::TextField(Rect frame) : Control(frame) {}
 
 TextField::~TextField() {
-    if (focused == this) focused = nullptr;
+    if (focused != this) return;
+    focused = nullptr;
+    focusChanged();
+}
+
+void TextField::setFocusObserver(FocusObserver observer) { focusObserver() = std::move(observer); }
+
+void TextField::focusChanged() {
+    if (focusObserver()) focusObserver()(focused);
+}
+
+void TextField::setMarkedText(std::string text) {
+    markedText_ = std::move(text);
+    setNeedsDisplay();
 }
 
 void TextField::setText(const std::optional<std::string>& text) {
@@ -68,6 +86,7 @@ bool TextField::becomeFirstResponder() {
     if (delegate && !delegate->textFieldShouldBeginEditing(*this)) return false;
     if (focused && !focused->resignFirstResponder()) return false;
     focused = this;
+    focusChanged();
     if (delegate) delegate->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidBegin);
     setNeedsDisplay();
@@ -80,6 +99,8 @@ bool TextField::resignFirstResponder() {
     auto delegate = delegate_.lock();
     if (delegate && !delegate->textFieldShouldEndEditing(*this)) return false;
     focused = nullptr;
+    markedText_.clear();
+    focusChanged();
     if (delegate) delegate->textFieldDidEndEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidEnd);
     setNeedsDisplay();
@@ -103,6 +124,7 @@ void TextField::returnKey() {
 
 void TextField::insertText(const std::string& typed) {
     auto keep = weak_from_this().lock();
+    markedText_.clear();
     size_t start = 0;
     while (start <= typed.size()) {
         size_t newline = typed.find('\n', start);
@@ -143,8 +165,8 @@ void TextField::drawContent(cairo_t* cr) const {
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     }
-    bool showPlaceholder = text_.empty() && placeholder_ && !placeholder_->empty();
-    const std::string& shown = showPlaceholder ? *placeholder_ : text_;
+    bool showPlaceholder = text_.empty() && markedText_.empty() && placeholder_ && !placeholder_->empty();
+    const std::string shown = showPlaceholder ? *placeholder_ : text_ + markedText_;
     Color color = showPlaceholder ? Color::white(0.7f) : textColor_;
     TextLayout::Options options;
     options.width = std::max(0.0, b.width() - 2 * textInset);
@@ -154,9 +176,17 @@ void TextField::drawContent(cairo_t* cr) const {
     double lineHeight = font_.lineHeight();
     Rect textRect(b.minX() + textInset, b.midY() - lineHeight / 2, options.width, lineHeight);
     TextLayout::draw(cr, shown, font_, color, textRect, options);
+    if (!markedText_.empty() && alignment_ == TextAlignment::Left) {
+        // The composition's underline.
+        double from = std::min(options.width, TextLayout::measure(text_, font_).width);
+        double to = std::min(options.width, TextLayout::measure(shown, font_).width);
+        cairo_set_source_rgba(cr, textColor_.red, textColor_.green, textColor_.blue, textColor_.alpha);
+        cairo_rectangle(cr, textRect.minX() + from, textRect.maxY() - 1, to - from, 1);
+        cairo_fill(cr);
+    }
     if (isFirstResponder()) {
         // The caret after the text.
-        double width = showPlaceholder ? 0 : std::min(options.width, TextLayout::measure(text_, font_).width);
+        double width = showPlaceholder ? 0 : std::min(options.width, TextLayout::measure(shown, font_).width);
         double x = alignment_ == TextAlignment::Left ? textRect.minX() + width
                    : alignment_ == TextAlignment::Right ? textRect.maxX()
                                                          : textRect.midX() + width / 2;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,9 +73,19 @@ public:
     static std::shared_ptr<TextField> currentFirstResponder();
     static TextField* currentFirstResponderField();
 
-    // Typed input, at the end of the text.
+    // Told whenever the focus moves to a field (or away from all, with none), so the
+    // desktop's input method can follow it.
+    using FocusObserver = std::function<void(TextField* focused)>;
+    static void setFocusObserver(FocusObserver observer);
+
+    // Typed input, at the end of the text; it ends any composition.
     void insertText(const std::string& typed);
     void deleteBackward();
+
+    // What an input method is composing (pinyin, say): shown underlined after the text, not
+    // part of it until the composed text arrives through insertText.
+    const std::string& markedText() const { return markedText_; }
+    void setMarkedText(std::string text);
 
     void touchesEnded(const Touch& touch) override;
     void drawContent(cairo_t* cr) const override;
@@ -85,8 +96,10 @@ public:
 private:
     bool replace(TextRange range, std::size_t byteStart, const std::string& replacement);
     void returnKey();
+    static void focusChanged();
 
     std::string text_;
+    std::string markedText_;
     std::optional<std::string> placeholder_;
     Font font_ = Font::systemFontOfSize(17);
     Color textColor_ = Color::blackColor();

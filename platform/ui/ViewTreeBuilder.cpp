@@ -5,6 +5,7 @@
 #include "platform/foundation/DebugConsole.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewFactory.h"
 
@@ -79,6 +80,7 @@ std::shared_ptr<View> ViewTreeBuilder::buildElement(const Value& element, const 
         }
     }
     if (auto table = std::dynamic_pointer_cast<TableView>(view)) connectTable(element, *table, context);
+    if (auto field = std::dynamic_pointer_cast<TextField>(view)) connectTextField(element, *field, context);
     if (auto owner = dynamic_cast<OutletOwner*>(view.get())) awaking_.push_back(owner);
     return view;
 }
@@ -140,6 +142,12 @@ void ViewTreeBuilder::connectTable(const Value& element, TableView& table, const
     }
     if (!element["prototypes"].isNone()) registerPrototypes(element["prototypes"], table, context);
     if (!element["staticSections"].isNone()) buildStaticSections(element["staticSections"], table, context);
+}
+
+void ViewTreeBuilder::connectTextField(const Value& element, TextField& field, const Context& context) {
+    if (!element["delegate"].text()) return;
+    if (auto delegate = ownerAs<TextFieldDelegate>(context.owner)) field.setDelegate(delegate);
+    else log("the text field's delegate is no TextFieldDelegate");
 }
 
 void ViewTreeBuilder::registerPrototypes(const Value& prototypes, TableView& table, const Context& context) {

@@ -11,6 +11,7 @@
 namespace platform {
 
 class TableView;
+class TextField;
 
 // Builds a view tree from the element form that storyboards and nibs share (see Storyboard.h),
 // binding outlets and connecting actions to an owner. Every fault is logged with the file's
@@ -34,6 +35,7 @@ private:
     void bindOutlet(const Value& element, const std::shared_ptr<View>& view, const Context& context);
     void connectActions(const Value& element, const std::shared_ptr<View>& view, const Context& context);
     void connectTable(const Value& element, TableView& table, const Context& context);
+    void connectTextField(const Value& element, TextField& field, const Context& context);
     void registerPrototypes(const Value& prototypes, TableView& table, const Context& context);
     void buildStaticSections(const Value& sections, TableView& table, const Context& context);
     void log(const std::string& text) const;

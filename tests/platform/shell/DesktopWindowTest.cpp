@@ -147,6 +147,31 @@ TEST_F(DesktopWindowTest, TypingGoesToTheFocusedTextField) {
     EXPECT_EQ(returns, 1);
 }
 
+TEST_F(DesktopWindowTest, InputMethodComposesForTheFocusedFieldOnly) {
+    auto field = std::make_shared<TextField>(Rect(20, 100, 200, 30));
+    screen()->addSubview(field);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_TRUE(SDL_IsTextInputActive());
+
+    SDL_Event e{};
+    e.edit.type = SDL_TEXTEDITING;
+    SDL_strlcpy(e.edit.text, "wan", sizeof e.edit.text);
+    SDL_PushEvent(&e);
+    key(SDLK_BACKSPACE);  // the input method's own while it composes
+    desktop->processEvents();
+    EXPECT_EQ(field->markedText(), "wan");
+    EXPECT_EQ(field->text(), "");
+
+    text("玩");
+    desktop->processEvents();
+    EXPECT_EQ(field->text(), "玩");
+    EXPECT_EQ(field->markedText(), "");
+
+    field->resignFirstResponder();
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
 TEST_F(DesktopWindowTest, DrawsOnlyWhenSomethingChanged) {
     auto label = std::make_shared<Label>(Rect(20, 100, 200, 30));
     screen()->addSubview(label);

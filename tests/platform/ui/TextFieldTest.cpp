@@ -132,6 +132,41 @@ TEST_F(TextFieldTest, DestroyedFieldLosesTheFocus) {
     EXPECT_EQ(TextField::currentFirstResponderField(), nullptr);
 }
 
+TEST_F(TextFieldTest, FocusObserverHearsEveryMoveOfTheFocus) {
+    std::vector<TextField*> heard;
+    TextField::setFocusObserver([&heard](TextField* f) { heard.push_back(f); });
+    field->becomeFirstResponder();
+    other->becomeFirstResponder();
+    other->resignFirstResponder();
+    {
+        auto temporary = View::make<TextField>(Rect(0, 0, 10, 10));
+        temporary->becomeFirstResponder();
+    }
+    TextField::setFocusObserver({});
+    ASSERT_EQ(heard.size(), 6u);
+    EXPECT_EQ(heard[0], field.get());
+    // Moving the focus: the old field lets go, then the new one takes it.
+    EXPECT_EQ(heard[1], nullptr);
+    EXPECT_EQ(heard[2], other.get());
+    EXPECT_EQ(heard[3], nullptr);
+    EXPECT_EQ(heard[5], nullptr);
+}
+
+TEST_F(TextFieldTest, CompositionIsShownButNotTextUntilCommitted) {
+    field->becomeFirstResponder();
+    field->insertText("剑");
+    field->setMarkedText("ke");
+    EXPECT_EQ(field->text(), "剑");
+    EXPECT_EQ(field->markedText(), "ke");
+    field->insertText("客");
+    EXPECT_EQ(field->text(), "剑客");
+    EXPECT_EQ(field->markedText(), "");
+    field->setMarkedText("xia");
+    field->resignFirstResponder();
+    EXPECT_EQ(field->markedText(), "");
+    EXPECT_EQ(field->text(), "剑客");
+}
+
 TEST_F(TextFieldTest, ConfigureSetsTextPlaceholderAndFont) {
     field->configure(Value::fromJson(
         R"({"text":"老王","placeholder":"请输入角色名","font":{"size":15},"textColor":"#333333","borderStyle":"roundedRect"})"));
