@@ -9,6 +9,7 @@
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "game/GameClasses.h"
 #include "monitor/MonitorClasses.h"
 #include "platform/sdk/PushService.h"
 #include "platform/sdk/RatingPrompt.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/sdk/SdkClasses.h"
 #include "monitor/ServerListClasses.h"
+#include "monitor/ViewController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/sdk/TencentOAuth.h"
 #include "platform/foundation/UserDefaults.h"
@@ -30,6 +32,7 @@ AppDelegate::AppDelegate() {
     platform::registerSdkClasses();
     registerMonitorClasses();
     registerServerListClasses();
+    ViewController::setGameScreenFactory(gameScreenFactory());
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const platform::Value& launchOptions) {
