@@ -18,6 +18,7 @@
 #include "platform/sdk/SdkClasses.h"
 #include "monitor/ServerListClasses.h"
 #include "monitor/ViewController.h"
+#include "settings/SettingsClasses.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/sdk/TencentOAuth.h"
 #include "platform/foundation/UserDefaults.h"
@@ -33,6 +34,7 @@ AppDelegate::AppDelegate() {
     registerMonitorClasses();
     registerServerListClasses();
     ViewController::setGameScreenFactory(gameScreenFactory());
+    registerSettingsClasses();
 }
 
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const platform::Value& launchOptions) {
