@@ -115,11 +115,12 @@ void TesselNumberTileGameViewController::setupSwipeControls() {
         {platform::SwipeDirectionRight, &TesselNumberTileGameViewController::rightButtonTapped},
     };
     std::weak_ptr<TesselNumberTileGameViewController> weak = sharedSelf();
-    for (const auto& [direction, action] : swipes) {
+    for (const auto& swipe : swipes) {
+        auto action = swipe.second;
         auto recognizer = std::make_shared<platform::SwipeGestureRecognizer>([weak, action](platform::GestureRecognizer&) {
             if (auto self = weak.lock()) (self.get()->*action)();
         });
-        recognizer->setDirection(direction);
+        recognizer->setDirection(swipe.first);
         recognizer->setNumberOfTouchesRequired(1);
         view()->addGestureRecognizer(recognizer);
     }

@@ -144,6 +144,20 @@ TEST_F(GameScreenTest, TwoTilesAtLoadAndTheReportsHandedOnOneForOne) {
     EXPECT_EQ(screen->gameboard()->boardTiles().at(cell(0, 0))->tileValue(), 4);
 }
 
+TEST_F(GameScreenTest, ADragAcrossTheScreenMovesTheEngineInTheSamePass) {
+    openGame();
+    setBoard({{0, 0, 0, 0, 2}});
+    random->next = {0, 4, 4};
+    window->touchBegan({240, 300});
+    window->touchMoved({200, 302});
+    window->touchMoved({120, 304});
+    window->touchEnded({100, 305});
+    // No run-loop pass in between.
+    EXPECT_EQ(screen->model()->tileForIndexPath(cell(0, 0))->value(), 2u);
+    EXPECT_FALSE(screen->model()->tileForIndexPath(cell(0, 0))->empty());
+    EXPECT_EQ(tileCount(), 2);
+}
+
 TEST_F(GameScreenTest, AFourSpawnsWhenTheDrawIsOne) {
     openGame();
     setBoard({{2, 0, 0, 0, 0}});
@@ -216,6 +230,69 @@ TEST_F(GameScreenTest, BackReturnsToTheMainScreenPastAnyScreensBelow) {
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     // The game is kept for the next push.
     EXPECT_EQ(tileCount(), 2);
+}
+
+
+class RecordingGameDelegate : public TesselNumberTileGameProtocol {
+public:
+    void gameFinishedWithVictory(bool didWin, long score) override {
+        endings.push_back((didWin ? "won " : "lost ") + std::to_string(score));
+    }
+    std::vector<std::string> endings;
+};
+
+TEST_F(GameScreenTest, TheMoveThatFormsTheWinningTileShowsTheWinAlertAndSpawnsNothing) {
+    openGame();
+    auto delegate = std::make_shared<RecordingGameDelegate>();
+    screen->setDelegate(delegate);
+    setBoard({{2048, 2048, 0, 0, 0}, {2, 0, 0, 0, 0}});
+    swipe(platform::SwipeDirectionLeft);
+    auto alert = frontAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), TesselNumberTileGameViewController::kWonAlertTag);
+    EXPECT_EQ(alert->title(), "成功啦！");
+    EXPECT_EQ(alert->message(), "我靠，你居然成功了，简直碉堡了！！！");
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "分享给好友");
+    EXPECT_EQ(tileCount(), 2);
+    EXPECT_EQ(delegate->endings, std::vector<std::string>{"won 4096"});
+    alert->clickButtonAtIndex(0);
+
+    // Play goes on: every later move that changes the board wins again, without a spawn.
+    advance(1.0);
+    swipe(platform::SwipeDirectionDown);
+    ASSERT_TRUE(frontAlert());
+    EXPECT_EQ(frontAlert()->tag(), TesselNumberTileGameViewController::kWonAlertTag);
+    EXPECT_EQ(tileCount(), 2);
+    EXPECT_EQ(delegate->endings.size(), 2u);
+}
+
+TEST_F(GameScreenTest, TheMoveThatFillsTheLastCellForGoodShowsTheLossAlert) {
+    openGame();
+    auto delegate = std::make_shared<RecordingGameDelegate>();
+    screen->setDelegate(delegate);
+    setBoard(boardWithTopRow({128, 256, 1024, 1024, 512}));
+    swipe(platform::SwipeDirectionLeft);
+    ASSERT_TRUE(screen->model()->userHasLost());
+    auto alert = frontAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), TesselNumberTileGameViewController::kLostAlertTag);
+    EXPECT_EQ(alert->title(), "失败啦!");
+    EXPECT_EQ(alert->message(), "很遗憾的告诉你，你失败了，不要灰心再来一次！");
+    EXPECT_EQ(alert->buttonTitleAtIndex(1), "分享给好友");
+    EXPECT_EQ(delegate->endings, std::vector<std::string>{"lost 2048"});
+    // "确定" only closes it.
+    alert->clickButtonAtIndex(0);
+    advance(2.0);
+    EXPECT_TRUE(platform::OverlayPanel::visiblePanels().empty());
+}
+
+TEST_F(GameScreenTest, TheLeaderboardButtonSaysSoWhileThereIsNoLeaderboardScreen) {
+    openGame();
+    screen->navigationItem()->rightBarButtonItem()->perform();
+    advance(1.0);
+    EXPECT_EQ(navigation->topViewController(), screen);
+    EXPECT_TRUE(logged("no leaderboard screen"));
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST_F(GameboardTest, InsertGrowsThenSettlesOnItsCell) {
     auto tile = tileAt(0, 4);
     ASSERT_TRUE(tile);
     EXPECT_EQ(board->subviews().back(), tile);  // above the cells
-    EXPECT_EQ(tile->bounds().size, platform::Size(48, 48));
-    EXPECT_EQ(tile->center(), platform::Point(246, 30));
+    EXPECT_EQ(tile->bounds().size, (platform::Size{48, 48}));
+    EXPECT_EQ(tile->center(), (platform::Point{246, 30}));
     EXPECT_EQ(tile->layer().cornerRadius(), 4);
     EXPECT_EQ(tile->tileValue(), 2);
     EXPECT_EQ(tile->numberLabel()->text(), getLevelNameBy(2));
