@@ -373,18 +373,17 @@ void TesselNumberTileGameViewController::uploadScore() {
     // The engine's board after the move: the tile views show a merge's new value only once
     // their slide has ended.
     const long level = highestTileValue();
-    const std::string levelText = std::to_string(level);
-    const std::string scoreText = std::to_string(model_->score());
-    auto self = sharedSelf();
+    const long score = model_->score();
     startRegisterApi(
-        scoreText, levelText, [](const std::optional<std::string>&) {},
-        [self, level, levelText] { self->cacheBestOnUploadFailure(level, levelText); });
+        std::to_string(score), std::to_string(level), [](const std::optional<std::string>&) {},
+        [score, level] { cacheBestOnUploadFailure(score, level); });
 }
 
-void TesselNumberTileGameViewController::cacheBestOnUploadFailure(long level, const std::string& levelText) {
-    const long score = model_->score();
+void TesselNumberTileGameViewController::cacheBestOnUploadFailure(long score, long level) {
+    // The finished game's score, not the one on the board when the failure comes: the player
+    // may have reset or played on in the meantime.
     if (!cacheHoldsAtLeast(kCacheScoreKey, score)) storeNow(kCacheScoreKey, std::to_string(score));
-    if (!cacheHoldsAtLeast(kCacheLevelKey, level)) storeNow(kCacheLevelKey, levelText);
+    if (!cacheHoldsAtLeast(kCacheLevelKey, level)) storeNow(kCacheLevelKey, std::to_string(level));
 }
 
 void TesselNumberTileGameViewController::resendCachedBest() {

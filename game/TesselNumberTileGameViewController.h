@@ -104,7 +104,8 @@ private:
     // The highest value among the engine's tiles.
     long highestTileValue();
     void uploadScore();
-    void cacheBestOnUploadFailure(long level, const std::string& levelText);
+    // Keeps a result the service did not take when it beats the cached one.
+    static void cacheBestOnUploadFailure(long score, long level);
     void resendCachedBest();
     void resendCachedBestCompletion(const std::optional<std::string>& replyText);
 
