@@ -22,6 +22,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/sdk/TencentOAuth.h"
 #include "platform/foundation/UserDefaults.h"
+#include "leaderboard/LeaderboardSalt.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeiboSDK.h"
 
@@ -40,6 +41,7 @@ AppDelegate::AppDelegate() {
 bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const platform::Value& launchOptions) {
     auto& bundle = Bundle::main();
     platform::RequestConfig::setBaseUrl(bundle.infoString("LeaderboardBaseURL"));
+    LeaderboardSalt::verify();
     platform::WeChatApi::registerApp(bundle.infoString("WeChatAppID"));
     platform::WeiboSDK::enableDebugMode(true);
     platform::WeiboSDK::registerApp(bundle.infoString("WeiboAppKey"));

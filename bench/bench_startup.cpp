@@ -56,15 +56,15 @@ class FreshHome {
 public:
     FreshHome() : path_(velmora::test::makeTempDir("velmora-bench-startup")) {
         setenv("VELMORA_HOME", path_.c_str(), 1);
-        platform::UserDefaults::resetStandard();
-        RZDBManager::resetShareDBManager();
+        platform::UserDefaults::resetStandardForTesting();
+        RZDBManager::resetShareDBManagerForTesting();
     }
     ~FreshHome() {
-        platform::OverlayPanel::removeAllPanels();
-        platform::Application::sharedApplication().reset();
-        platform::RunLoop::main().reset();
-        RZDBManager::resetShareDBManager();
-        platform::UserDefaults::resetStandard();
+        platform::OverlayPanel::removeAllPanelsForTesting();
+        platform::Application::sharedApplication().resetForTesting();
+        platform::RunLoop::main().resetForTesting();
+        RZDBManager::resetShareDBManagerForTesting();
+        platform::UserDefaults::resetStandardForTesting();
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }

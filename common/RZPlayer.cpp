@@ -25,6 +25,13 @@ RZPlayer& RZPlayer::sharePlayer() {
     return **instance;
 }
 
+void RZPlayer::resetForTesting() {
+    RZPlayer& shared = sharePlayer();
+    if (shared.mainPlayer_) shared.mainPlayer_->stop();
+    shared.mainPlayer_.reset();
+    shared.rzPlayerStatus_ = kInitialStatus;
+}
+
 RZPlayer::RZPlayer() = default;
 
 std::int64_t RZPlayer::alertSoundIndex() {

@@ -12,6 +12,8 @@
 class RZPlayer : public platform::AudioPlayerDelegate, public std::enable_shared_from_this<RZPlayer> {
 public:
     static RZPlayer& sharePlayer();
+    // Tests: the shared one stops and lets go of its player.
+    static void resetForTesting();
 
     RZPlayer();
 
@@ -44,5 +46,6 @@ private:
     void playResource(const std::string& name, std::int64_t loops);
 
     std::shared_ptr<platform::AudioPlayer> mainPlayer_;
-    std::int64_t rzPlayerStatus_ = 4;
+    static constexpr std::int64_t kInitialStatus = 4;
+    std::int64_t rzPlayerStatus_ = kInitialStatus;
 };

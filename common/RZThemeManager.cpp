@@ -8,14 +8,28 @@ namespace {
 const char* kThemeIndexKey = "themeIndex";
 
 std::int64_t clampIndex(std::int64_t index) { return index < 0 || index > 12 ? 0 : index; }
+
+std::mutex& instanceLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+RZThemeManager*& instance() {
+    static RZThemeManager* shared = nullptr;
+    return shared;
+}
 }  // namespace
 
 RZThemeManager& RZThemeManager::shareRZThemeManager() {
-    static std::mutex lock;
-    static RZThemeManager* instance = nullptr;
-    std::lock_guard guard(lock);
-    if (!instance) instance = new RZThemeManager();
-    return *instance;
+    std::lock_guard guard(instanceLock());
+    if (!instance()) instance() = new RZThemeManager();
+    return *instance();
+}
+
+void RZThemeManager::resetForTesting() {
+    std::lock_guard guard(instanceLock());
+    // In place: callers keep references to the shared one.
+    if (instance()) *instance() = RZThemeManager();
 }
 
 RZThemeManager::RZThemeManager() {

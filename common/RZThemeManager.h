@@ -10,6 +10,8 @@
 class RZThemeManager {
 public:
     static RZThemeManager& shareRZThemeManager();
+    // Tests: the shared one takes the colour table and the stored index afresh.
+    static void resetForTesting();
 
     // Builds the colour table and takes the stored index (a stored value outside 0..12 reads
     // as theme 0).

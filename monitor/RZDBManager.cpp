@@ -69,7 +69,7 @@ RZDBManager& RZDBManager::shareDBManager() {
     return *instance();
 }
 
-void RZDBManager::resetShareDBManager() {
+void RZDBManager::resetShareDBManagerForTesting() {
     std::lock_guard guard(instanceLock());
     delete instance();
     instance() = nullptr;

@@ -20,7 +20,7 @@ public:
     static RZDBManager& shareDBManager();
     // Tests: forget the process-wide store (closing its connection) so that the next
     // shareDBManager() opens one for the current home folder. Earlier references dangle.
-    static void resetShareDBManager();
+    static void resetShareDBManagerForTesting();
 
     // Opens the store of the current documents folder, copying the default database there
     // first when the file is missing. Tests may make their own; the application uses the

@@ -84,7 +84,7 @@ std::string Bundle::infoString(const std::string& key) {
     return objectForInfoDictionaryKey(key).stringValue().value_or("");
 }
 
-void Bundle::reload() {
+void Bundle::reloadForTesting() {
     std::lock_guard lock(mutex_);
     info_.reset();
 }

@@ -24,7 +24,7 @@ public:
     // A text setting, or the empty text when it is missing.
     std::string infoString(const std::string& key);
     // Tests: read the dictionary again (after changing VELMORA_INFO or VELMORA_RESOURCES).
-    void reload();
+    void reloadForTesting();
 
 private:
     std::mutex mutex_;

@@ -48,7 +48,7 @@ size_t NotificationCenter::observerCount(const std::string& name) const {
     return std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.name == name; });
 }
 
-void NotificationCenter::reset() {
+void NotificationCenter::resetForTesting() {
     std::lock_guard lock(mutex_);
     entries_.clear();
 }

@@ -28,7 +28,7 @@ public:
     void removeObserver(const void* observer, const std::string& name);
     void postNotificationName(const std::string& name, Value object = Value());
     size_t observerCount(const std::string& name) const;
-    void reset();
+    void resetForTesting();
 
 private:
     struct Entry {

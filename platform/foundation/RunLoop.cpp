@@ -220,7 +220,7 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double realTimeou
     return true;
 }
 
-void RunLoop::reset() {
+void RunLoop::resetForTesting() {
     for (auto& t : timers_) {
         t->valid_ = false;
         if (!t->firing_) t->block_ = nullptr;

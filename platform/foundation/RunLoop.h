@@ -60,7 +60,7 @@ public:
     bool runUntil(const std::function<bool()>& predicate, double realTimeout);
 
     // Tests: forget every timer, source and block, back to the default mode and system clock.
-    void reset();
+    void resetForTesting();
 
     // Timers call these; not for general use.
     void addTimer(const std::shared_ptr<Timer>& timer);

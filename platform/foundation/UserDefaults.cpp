@@ -28,7 +28,7 @@ UserDefaults& UserDefaults::standard() {
     return *gStandard;
 }
 
-void UserDefaults::resetStandard() {
+void UserDefaults::resetStandardForTesting() {
     std::lock_guard lock(gStandardMutex);
     gStandard.reset();
 }

@@ -15,7 +15,7 @@ class UserDefaults {
 public:
     static UserDefaults& standard();
     // Tests: drop the shared store and load it again from the current home folder.
-    static void resetStandard();
+    static void resetStandardForTesting();
 
     explicit UserDefaults(std::string path);
     ~UserDefaults();

@@ -63,6 +63,10 @@ public:
     // Member of a map, or none.
     const Value& operator[](const std::string& key) const;
 
+    // Deepest nesting of arrays and maps that fromJson accepts; deeper documents are refused
+    // (with a console line) so that no conversion or copy of a Value runs out of stack.
+    static constexpr int kMaximumDepth = 256;
+
     // JSON: data becomes {"$data": base64}. fromJson gives none on any parse error.
     std::string toJson() const;
     static Value fromJson(const std::string& text);

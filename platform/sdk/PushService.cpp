@@ -70,7 +70,7 @@ bool PushService::isChannelRegistered() {
     return gRegistered;
 }
 
-void PushService::reset() {
+void PushService::resetForTesting() {
     std::lock_guard lock(gMutex);
     gRegistered = false;
     gToken.clear();

@@ -27,7 +27,7 @@ public:
 
     static bool isChannelRegistered();
     // Tests: forget the channel and the token.
-    static void reset();
+    static void resetForTesting();
 };
 
 }  // namespace platform

@@ -25,10 +25,14 @@ constexpr double kSecondsPerDay = 24 * 60 * 60;
 
 }  // namespace
 
+namespace {
+std::mutex gSharedMutex;
+std::shared_ptr<RatingPrompt> gShared;
+}  // namespace
+
 std::shared_ptr<RatingPrompt> RatingPrompt::sharedInstance() {
-    static std::mutex mutex;
-    static std::shared_ptr<RatingPrompt> shared;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(gSharedMutex);
+    auto& shared = gShared;
     if (!shared) {
         shared.reset(new RatingPrompt());
         std::weak_ptr<RatingPrompt> weak = shared;
@@ -37,6 +41,11 @@ std::shared_ptr<RatingPrompt> RatingPrompt::sharedInstance() {
         });
     }
     return shared;
+}
+
+void RatingPrompt::resetSharedInstanceForTesting() {
+    std::lock_guard lock(gSharedMutex);
+    gShared.reset();
 }
 
 double RatingPrompt::wallNow() const { return RunLoop::main().wallNow(); }

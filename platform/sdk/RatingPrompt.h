@@ -16,6 +16,8 @@ namespace platform {
 class RatingPrompt : public AlertViewDelegate, public std::enable_shared_from_this<RatingPrompt> {
 public:
     static std::shared_ptr<RatingPrompt> sharedInstance();
+    // Tests: the next sharedInstance() is a new prompt that counts a launch again.
+    static void resetSharedInstanceForTesting();
 
     double daysUntilPrompt() const { return daysUntilPrompt_; }
     void setDaysUntilPrompt(double days);

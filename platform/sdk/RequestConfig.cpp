@@ -1,27 +1,20 @@
 #include "platform/sdk/RequestConfig.h"
 
-#include <mutex>
-
+#include "platform/net/HttpClient.h"
 #include "platform/sdk/SdkCallLog.h"
 
 namespace platform {
 
-namespace {
-std::mutex gMutex;
-std::string gBaseUrl;
-}  // namespace
-
 void RequestConfig::setBaseUrl(const std::string& url) {
-    {
-        std::lock_guard lock(gMutex);
-        gBaseUrl = url;
-    }
+    HttpClient::shared().setBaseUrl(url);
     SdkCallLog::record("Request", "setBaseUrl", {url});
 }
 
-std::string RequestConfig::baseUrl() {
+std::string RequestConfig::baseUrl() { return HttpClient::shared().baseUrl(); }
+
+void RequestConfig::resetForTesting() {
     std::lock_guard lock(gMutex);
-    return gBaseUrl;
+    gBaseUrl.clear();
 }
 
 }  // namespace platform

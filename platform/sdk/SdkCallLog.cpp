@@ -37,7 +37,7 @@ std::vector<std::string> SdkCallLog::names() {
     return found;
 }
 
-void SdkCallLog::reset() {
+void SdkCallLog::resetForTesting() {
     std::lock_guard lock(mutex());
     log().clear();
 }

@@ -22,7 +22,7 @@ public:
     static std::vector<SdkCall> calls(const std::string& service);
     // "service.name" of each call, in order.
     static std::vector<std::string> names();
-    static void reset();
+    static void resetForTesting();
 
 private:
     static std::mutex& mutex();

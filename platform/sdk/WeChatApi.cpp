@@ -27,7 +27,7 @@ std::string WeChatApi::registeredAppId() {
     return gAppId;
 }
 
-void WeChatApi::reset() {
+void WeChatApi::resetForTesting() {
     std::lock_guard lock(gMutex);
     gAppId.clear();
 }

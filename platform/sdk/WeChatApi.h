@@ -23,7 +23,7 @@ public:
 
     static std::string registeredAppId();
     // Tests: forget the registration.
-    static void reset();
+    static void resetForTesting();
 };
 
 }  // namespace platform

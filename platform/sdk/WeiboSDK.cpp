@@ -48,7 +48,7 @@ std::string WeiboSDK::registeredAppKey() {
     return gAppKey;
 }
 
-void WeiboSDK::reset() {
+void WeiboSDK::resetForTesting() {
     std::lock_guard lock(gMutex);
     gAppKey.clear();
     gDebug = false;

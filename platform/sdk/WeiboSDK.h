@@ -24,7 +24,7 @@ public:
 
     static std::string registeredAppKey();
     // Tests: forget the registration and the debug switch.
-    static void reset();
+    static void resetForTesting();
 
 private:
     static void debugLog(const std::string& line);

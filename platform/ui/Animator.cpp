@@ -221,7 +221,7 @@ bool Animator::blocksInteraction(const View& view) const {
     return false;
 }
 
-void Animator::reset() {
+void Animator::resetForTesting() {
     auto records = std::move(records_);
     records_.clear();
     contexts_.clear();

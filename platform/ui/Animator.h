@@ -41,7 +41,7 @@ public:
     bool isAnimating() const;
 
     // Tests: forgets every running property animation; no completion runs.
-    void reset();
+    void resetForTesting();
 
     // Layer animations, counted so the display keeps redrawing while they run.
     void layerAnimationsChanged(int delta) { layerAnimations_ += delta; }

@@ -61,7 +61,7 @@ std::string Application::systemVersion() const {
     return version.value_or("9.3");
 }
 
-void Application::reset() {
+void Application::resetForTesting() {
     delegate_.reset();
     keyWindow_.reset();
     idleTimerDisabled_ = false;

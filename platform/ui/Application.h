@@ -72,7 +72,7 @@ public:
     std::string systemVersion() const;
 
     // Tests: back to a fresh application object (no delegate, no window, nothing recorded).
-    void reset();
+    void resetForTesting();
 
 private:
     Application() = default;

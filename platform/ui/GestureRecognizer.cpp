@@ -36,6 +36,8 @@ Sequence& currentSequence() {
 
 }  // namespace
 
+void GestureRecognizer::resetTouchSequenceForTesting() { currentSequence() = Sequence(); }
+
 GestureRecognizer::GestureRecognizer(Action action) {
     if (action) actions_.push_back(std::move(action));
 }

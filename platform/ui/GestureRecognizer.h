@@ -54,6 +54,8 @@ public:
 
     // The window's entry: one phase of a touch sequence whose hit view is `hitView`.
     static void deliverTouch(TouchPhase phase, View& hitView, const Touch& touch);
+    // Tests: forget a touch sequence left unfinished.
+    static void resetTouchSequenceForTesting();
 
 protected:
     void setState(GestureRecognizerState state);

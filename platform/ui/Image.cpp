@@ -246,9 +246,18 @@ bool hasPictureExtension(const std::string& name, std::string& stem, std::string
 // A resource picture still in use somewhere is shared rather than decoded again (a screen sets
 // its background each time it appears). Only resources: files such as the custom background can
 // change under the same path.
+struct SharedResources {
+    std::mutex lock;
+    std::unordered_map<std::string, std::weak_ptr<Image>> inUse;
+};
+
+SharedResources& sharedResources() {
+    static SharedResources resources;
+    return resources;
+}
+
 std::shared_ptr<Image> sharedResource(const std::string& path) {
-    static std::mutex lock;
-    static std::unordered_map<std::string, std::weak_ptr<Image>> inUse;
+    auto& [lock, inUse] = sharedResources();
     std::unique_lock guard(lock);
     if (auto image = inUse[path].lock()) return image;
     guard.unlock();
@@ -261,6 +270,12 @@ std::shared_ptr<Image> sharedResource(const std::string& path) {
 }
 
 }  // namespace
+
+void Image::forgetSharedResourcesForTesting() {
+    auto& resources = sharedResources();
+    std::lock_guard guard(resources.lock);
+    resources.inUse.clear();
+}
 
 Image::Image(cairo_surface_t* surface, double scale) : surface_(surface), scale_(scale > 0 ? scale : 1.0) {}
 

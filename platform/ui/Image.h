@@ -31,6 +31,8 @@ public:
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale = 1.0);
     // A picture of one colour, for placeholders and tests.
     static std::shared_ptr<Image> filled(int pixelWidth, int pixelHeight, Color color, double scale = 1.0);
+    // Tests: resource pictures are decoded again from now on.
+    static void forgetSharedResourcesForTesting();
 
     ~Image();
     Image(const Image&) = delete;

@@ -112,7 +112,7 @@ void OverlayPanel::dismissWithClickedButtonIndex(long index, bool animated) {
 
 std::vector<std::shared_ptr<OverlayPanel>> OverlayPanel::visiblePanels() { return shownPanels(); }
 
-void OverlayPanel::removeAllPanels() {
+void OverlayPanel::removeAllPanelsForTesting() {
     auto panels = shownPanels();
     for (auto& panel : panels) panel->removeFromScreen();
 }

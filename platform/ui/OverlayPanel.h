@@ -40,7 +40,7 @@ public:
     // The shown panels, in the order shown (the front one last).
     static std::vector<std::shared_ptr<OverlayPanel>> visiblePanels();
     // Tests: takes every shown panel away without telling any delegate.
-    static void removeAllPanels();
+    static void removeAllPanelsForTesting();
 
     std::string displayedText() const override { return title_.value_or(""); }
 

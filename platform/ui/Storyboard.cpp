@@ -15,11 +15,13 @@ namespace platform {
 
 namespace {
 
+std::map<std::string, Storyboard::ControllerFactory> platformControllers() {
+    return {{"ViewController", [] { return std::make_shared<ViewController>(); }}};
+}
+
 struct ControllerRegistry {
     std::mutex mutex;
-    std::map<std::string, Storyboard::ControllerFactory> factories{
-        {"ViewController", [] { return std::make_shared<ViewController>(); }},
-    };
+    std::map<std::string, Storyboard::ControllerFactory> factories = platformControllers();
 };
 
 ControllerRegistry& controllers() {
@@ -66,6 +68,12 @@ void Storyboard::registerController(const std::string& className, ControllerFact
     auto& r = controllers();
     std::lock_guard lock(r.mutex);
     r.factories[className] = std::move(factory);
+}
+
+void Storyboard::resetControllersForTesting() {
+    auto& r = controllers();
+    std::lock_guard lock(r.mutex);
+    r.factories = platformControllers();
 }
 
 const Value& Storyboard::scene(const std::string& identifier) const { return contents_["scenes"][identifier]; }

@@ -64,6 +64,8 @@ public:
 
     // Controller classes by name; the application registers its own at start-up.
     static void registerController(const std::string& className, ControllerFactory factory);
+    // Tests: back to the platform's own controller class only.
+    static void resetControllersForTesting();
 
     const std::string& name() const { return name_; }
     bool hasScene(const std::string& identifier) const;

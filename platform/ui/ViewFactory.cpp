@@ -20,14 +20,18 @@ ViewFactory::Factory plain() {
     return [] { return std::make_shared<T>(); };
 }
 
-struct Registry {
-    std::mutex mutex;
-    std::map<std::string, ViewFactory::Factory> factories{
+std::map<std::string, ViewFactory::Factory> platformClasses() {
+    return {
         {"View", plain<View>()},           {"Label", plain<Label>()},
         {"Button", plain<Button>()},       {"ImageView", plain<ImageView>()},
         {"TextField", plain<TextField>()}, {"ScrollView", plain<ScrollView>()},
         {"TableView", plain<TableView>()}, {"TableViewCell", plain<TableViewCell>()},
     };
+}
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::string, ViewFactory::Factory> factories = platformClasses();
 };
 
 Registry& registry() {
@@ -41,6 +45,12 @@ void ViewFactory::registerClass(const std::string& className, Factory factory) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     r.factories[className] = std::move(factory);
+}
+
+void ViewFactory::resetForTesting() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.factories = platformClasses();
 }
 
 bool ViewFactory::isRegistered(const std::string& className) {

@@ -19,6 +19,8 @@ public:
     static bool isRegistered(const std::string& className);
     // None for a class nobody registered.
     static std::shared_ptr<View> create(const std::string& className);
+    // Tests: back to the platform's own classes only.
+    static void resetForTesting();
 };
 
 }  // namespace platform

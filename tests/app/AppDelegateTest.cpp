@@ -41,14 +41,7 @@ class AppDelegateTest : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
         VelmoraTest::SetUp();
-        setenv("VELMORA_AUDIO", "none", 1);
         useManualClock();
-        SdkCallLog::reset();
-        platform::WeChatApi::reset();
-        platform::WeiboSDK::reset();
-        platform::PushService::reset();
-        Application::sharedApplication().reset();
-        RZDBManager::resetShareDBManager();
         platform::Storyboard::registerController("SelectionScreen", [] { return std::make_shared<SelectionScreen>(); });
         velmora::test::ResourceOverlay::useStoryboardWithScenes(home() + "/resources", {"ServerListViewController"},
                                                                 "SelectionScreen");
@@ -57,11 +50,7 @@ protected:
     void TearDown() override {
         // A countdown keeps itself until it ends: let it end.
         if (delegate) advance(AppDelegate::kAdvertisementSeconds + 1);
-        platform::OverlayPanel::removeAllPanels();
-        Application::sharedApplication().reset();
         delegate.reset();
-        RZDBManager::resetShareDBManager();
-        velmora::test::ResourceOverlay::clear();
         VelmoraTest::TearDown();
     }
 
@@ -161,7 +150,7 @@ TEST_F(AppDelegateTest, LaterLaunchesKeepChoicesAndCatalogue) {
     EXPECT_FALSE(logged("服务器列表文件不存在，创建默认列表"));
 
     platform::FileManager::removeItemAtPath(catalogue());
-    Application::sharedApplication().reset();
+    Application::sharedApplication().resetForTesting();
     launch();
     auto copied = platform::FileManager::contentsAtPath(catalogue());
     auto resource = platform::Bundle::main().pathForResource("serverlist", "ini");
@@ -178,7 +167,7 @@ TEST_F(AppDelegateTest, NotificationPermissionBySystemVersion) {
     EXPECT_EQ(application.remoteNotificationTypes(), 7u);
     EXPECT_EQ(application.remoteNotificationRegistrations(), 1);
 
-    Application::sharedApplication().reset();
+    Application::sharedApplication().resetForTesting();
     setInfo({{"SystemVersion", Value("8.0")}});
     launch();
     EXPECT_TRUE(application.registeredNotificationSettings());
@@ -199,7 +188,7 @@ TEST_F(AppDelegateTest, DeviceTokenGoesToPushServiceWhichBindsTheChannel) {
     // A bind without a result logs nothing.
     platform::DebugConsole::stopCapture();
     platform::DebugConsole::startCapture();
-    platform::PushService::reset();
+    platform::PushService::resetForTesting();
     delegate->didRegisterForRemoteNotificationsWithDeviceToken(Application::sharedApplication(), {});
     advance(0.01);
     EXPECT_FALSE(logged("bindChannelWithCompleteHandler"));
@@ -249,7 +238,7 @@ TEST_F(AppDelegateTest, FailedAdvertisementIsLoggedAndNotRequestedAgain) {
 TEST_F(AppDelegateTest, CountdownEndLeavesScreensThePlayerOpened) {
     for (bool openSelection : {false, true}) {
         SCOPED_TRACE(openSelection);
-        Application::sharedApplication().reset();
+        Application::sharedApplication().resetForTesting();
         launch();
         advance(0.01);
         auto page = presented();
@@ -298,7 +287,7 @@ TEST_F(AppDelegateTest, IncomingURLsGoToTheFirstServiceThatTakesThem) {
     };
     for (const auto& c : cases) {
         for (int hook = 0; hook < 2; ++hook) {
-            SdkCallLog::reset();
+            SdkCallLog::resetForTesting();
             bool accepted = hook == 0 ? delegate->openURL(application, c.url, std::string("com.other"), Value())
                                       : delegate->handleOpenURL(application, c.url);
             EXPECT_EQ(accepted, c.accepted) << c.url;

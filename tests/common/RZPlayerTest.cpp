@@ -26,7 +26,6 @@ double lengthOf(int n) {
 class RZPlayerTest : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
-        setenv("VELMORA_AUDIO", "none", 1);
         VelmoraTest::SetUp();
         useManualClock();
         player = std::make_shared<RZPlayer>();
@@ -34,12 +33,6 @@ protected:
             this, "NORMALPLAYFINISHEDNOTI", [this](const platform::Notification&) {
                 finishedAt.push_back(platform::RunLoop::main().now());
             });
-    }
-
-    void TearDown() override {
-        unsetenv("VELMORA_RESOURCES");
-        platform::Bundle::main().reload();
-        VelmoraTest::TearDown();
     }
 
     void store(platform::Value sound) { platform::UserDefaults::standard().setObject(std::move(sound), "alertSound"); }

@@ -30,7 +30,7 @@ TEST_F(RZThemeManagerTest, ANewProcessComesUpWithTheFlushedTheme) {
     RZThemeManager first;
     first.setCurrentThemeIndex(9);
     // A new process: a fresh store read from disk, a fresh service.
-    platform::UserDefaults::resetStandard();
+    platform::UserDefaults::resetStandardForTesting();
     RZThemeManager second;
     EXPECT_EQ(second.currentThemeColor(), platform::Color::rgba(0.898f, 0.324f, 0.230f));
 }

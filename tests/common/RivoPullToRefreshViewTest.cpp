@@ -36,10 +36,6 @@ protected:
         ASSERT_TRUE(header);
         header->layoutIfNeeded();
     }
-    void TearDown() override {
-        platform::Animator::shared().reset();
-        VelmoraTest::TearDown();
-    }
 
     // Drags the content `offset` points down past its top (offset as the content shows it).
     void pullTo(double offset) {
@@ -198,9 +194,7 @@ TEST_F(RivoPullToRefreshTest, TitleFadesInWithThePullAndLastUpdateLineFollows) {
 }
 
 TEST_F(RivoPullToRefreshTest, LastUpdateLineWordsTheAgeOfTheLastRefresh) {
-    const char* savedTz = std::getenv("TZ");
-    std::string tz = savedTz ? savedTz : "";
-    setenv("TZ", "UTC", 1);
+    setenv("TZ", "UTC", 1);  // the environment puts the zone back
     tzset();
     struct Case {
         double age;
@@ -219,9 +213,6 @@ TEST_F(RivoPullToRefreshTest, LastUpdateLineWordsTheAgeOfTheLastRefresh) {
         EXPECT_EQ(lastUpdateLine(), c.text) << c.age;
         header->loaderLabel()->setText("上次更新时间:");
     }
-    if (savedTz) setenv("TZ", tz.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
 }
 
 TEST_F(RivoPullToRefreshTest, AgeCountsWholeSecondsCutBeforeSubtracting) {

@@ -80,11 +80,6 @@ protected:
         setenv("VELMORA_INFO", info.c_str(), 1);
         setenv("VELMORA_LOG", (home() + "/velmora.log").c_str(), 1);
     }
-    void TearDown() override {
-        unsetenv("VELMORA_INFO");
-        unsetenv("VELMORA_LOG");
-        VelmoraTest::TearDown();
-    }
 };
 
 TEST_F(WindowE2ETest, AClickInTheWindowStartsMonitoringAndTheScreenshotShowsIt) {

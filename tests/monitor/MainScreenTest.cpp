@@ -343,7 +343,7 @@ TEST_F(MainScreenTest, ProcessDyingWhileStoringKeepsOldSelection) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 7);
 
-    RZDBManager::resetShareDBManager();
+    RZDBManager::resetShareDBManagerForTesting();
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Old1", "Old2"}));
 }
 

@@ -91,30 +91,18 @@ class MainScreenFixture : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
         VelmoraTest::SetUp();
-        setenv("VELMORA_AUDIO", "none", 1);
         useManualClock();
-        platform::SdkCallLog::reset();
-        platform::Application::sharedApplication().reset();
         platform::registerSdkClasses();
         registerMonitorClasses();
         platform::Storyboard::registerController("RecordingScreen", [] { return std::make_shared<RecordingScreen>(); });
         installStoryboardWithOtherScenes();
         setInternetReachable(true);
-        RZDBManager::resetShareDBManager();
-        RZPlayer::sharePlayer().pause();
     }
 
     void TearDown() override {
         window.reset();
         navigation.reset();
         screen.reset();
-        ViewController::setGameScreenFactory({});
-        platform::OverlayPanel::removeAllPanels();
-        RZPlayer::sharePlayer().pause();
-        RZPlayer::sharePlayer().setMainPlayer(nullptr);
-        platform::Application::sharedApplication().reset();
-        RZDBManager::resetShareDBManager();
-        velmora::test::ResourceOverlay::clear();
         VelmoraTest::TearDown();
     }
 

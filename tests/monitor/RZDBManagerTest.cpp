@@ -43,11 +43,6 @@ void replaceAll(RZDBManager& store, const std::vector<std::shared_ptr<ServerObje
 
 class RZDBManagerTest : public velmora::test::VelmoraTest {
 protected:
-    void TearDown() override {
-        unsetenv("VELMORA_RESOURCES");
-        RZDBManager::resetShareDBManager();
-        VelmoraTest::TearDown();
-    }
     std::string databasePath() const { return documents() + "/Velmora.sqlite"; }
     // A resource folder without the default database.
     std::string emptyFolder() const {

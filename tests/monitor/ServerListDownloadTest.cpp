@@ -39,7 +39,7 @@ protected:
         std::string overlay = home() + "/info-overlay.json";
         writeFile(overlay, "{\"CatalogueURL\": \"" + url + "\"}");
         setenv("VELMORA_INFO", overlay.c_str(), 1);
-        platform::Bundle::main().reload();
+        platform::Bundle::main().reloadForTesting();
     }
     void serveCatalogue(const std::string& body, int status = 200, const std::string& type = "text/plain") {
         server.get("/serverlist.ini", [body, status, type](const httplib::Request&, httplib::Response& r) {
@@ -166,7 +166,7 @@ TEST_F(ServerListDownloadTest, BodiesThatAreNoCatalogueKeepTheStoredOne) {
         serveCatalogue(c.body, c.status, c.type);
         downloadOnManualClock();
         expectStoredCatalogueKept(lastUpdate, c.label);
-        platform::OverlayPanel::removeAllPanels();
+        platform::OverlayPanel::removeAllPanelsForTesting();
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(ServerListDownloadTest, NoAnswerShowsTheFailureAndKeepsTheStoredCatalogue
                     "/serverlist.ini");
     downloadOnManualClock();
     expectStoredCatalogueKept(lastUpdate, "closed port");
-    platform::OverlayPanel::removeAllPanels();
+    platform::OverlayPanel::removeAllPanelsForTesting();
 
     // A listener that takes the connection and hangs up without a word.
     velmora::test::LocalTcpListener listener;

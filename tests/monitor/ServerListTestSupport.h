@@ -51,7 +51,6 @@ protected:
     void SetUp() override {
         VelmoraTest::SetUp();
         registerServerListClasses();
-        RZDBManager::resetShareDBManager();
         window = std::make_shared<platform::Window>(platform::Rect(0, 0, 320, 568));
         presenting = std::make_shared<PresentingScreen>();
         window->setRootViewController(presenting);
@@ -59,16 +58,10 @@ protected:
     }
 
     void TearDown() override {
-        platform::OverlayPanel::removeAllPanels();
         screen.reset();
         navigation.reset();
         window.reset();
         presenting.reset();
-        platform::Application::sharedApplication().reset();
-        platform::Animator::shared().reset();
-        RZDBManager::resetShareDBManager();
-        unsetenv("VELMORA_INFO");
-        platform::Bundle::main().reload();
         VelmoraTest::TearDown();
     }
 

@@ -179,7 +179,7 @@ TEST_F(ServerListScreenTest, StoredNameMissingFromTheCatalogueCountsButIsDropped
     for (const char* name : {"天山雪", "洞庭秋", "剑门关"}) tapName(name);
     save();
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{"同时监控的服务器数量不得超过3个"}));
-    platform::OverlayPanel::removeAllPanels();
+    platform::OverlayPanel::removeAllPanelsForTesting();
     for (const char* name : {"天山雪", "洞庭秋", "剑门关"}) tapName(name);
 
     // Alone, it gives the delegate an empty selection.

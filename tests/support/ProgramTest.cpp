@@ -12,15 +12,7 @@ namespace velmora::test {
 void ProgramTest::SetUp() {
     VelmoraTest::SetUp();
     writeSettings();
-    setenv("VELMORA_AUDIO", "none", 1);
     setenv("VELMORA_LOG", logPath().c_str(), 1);
-}
-
-void ProgramTest::TearDown() {
-    unsetenv("VELMORA_INFO");
-    unsetenv("VELMORA_AUDIO");
-    unsetenv("VELMORA_LOG");
-    VelmoraTest::TearDown();
 }
 
 void ProgramTest::writeSettings(const std::string& extraMembers) {

@@ -14,7 +14,6 @@ namespace velmora::test {
 class ProgramTest : public VelmoraTest {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Writes the settings overlay; `extraMembers` are further JSON members of its top level.
     void writeSettings(const std::string& extraMembers = {});

@@ -38,19 +38,19 @@ void ResourceOverlay::useStoryboardWithScenes(const std::string& folder, const s
     writeAll(folder + "/MainView.storyboard.json", storyboard.toJson());
     const std::string dirs = folder + ":" + real + ":" + VELMORA_BINARY_DIR + "/generated-resources";
     setenv("VELMORA_RESOURCES", dirs.c_str(), 1);
-    platform::Bundle::main().reload();
+    platform::Bundle::main().reloadForTesting();
 }
 
 void ResourceOverlay::setInfo(const std::string& path, const platform::Value& overlay) {
     writeAll(path, overlay.toJson());
     setenv("VELMORA_INFO", path.c_str(), 1);
-    platform::Bundle::main().reload();
+    platform::Bundle::main().reloadForTesting();
 }
 
 void ResourceOverlay::clear() {
     unsetenv("VELMORA_RESOURCES");
     unsetenv("VELMORA_INFO");
-    platform::Bundle::main().reload();
+    platform::Bundle::main().reloadForTesting();
 }
 
 }  // namespace velmora::test

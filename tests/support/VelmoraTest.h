@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/Clock.h"
+#include "tests/support/ScopedTestEnvironment.h"
 
 namespace velmora::test {
 
-// A private home folder, a fresh run loop, notification centre and user defaults, and the
-// debug console captured. Tests that need time call useManualClock().
+// A test in its own scoped environment (a private home folder, fresh shared objects, the debug
+// console captured). Tests that need time call useManualClock().
 class VelmoraTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -21,7 +24,7 @@ protected:
     void advance(double seconds);
     bool runUntil(const std::function<bool()>& predicate, double realTimeout = 5.0);
 
-    std::string home() const { return home_; }
+    std::string home() const { return environment_->home(); }
     std::string documents() const;
     bool logged(const std::string& text) const;
     void writeFile(const std::string& path, const std::string& bytes) const;
@@ -29,10 +32,7 @@ protected:
     std::shared_ptr<platform::ManualClock> clock_;
 
 private:
-    std::string home_;
+    std::optional<ScopedTestEnvironment> environment_;
 };
-
-// A unique empty folder under the system's temporary folder.
-std::string makeTempDir(const std::string& prefix);
 
 }  // namespace velmora::test

@@ -116,7 +116,7 @@ TEST_F(StorageTest, BundleFindsResourcesAndOverlaysInfo) {
     writeFile(home() + "/overlay.json",
               R"({"CFBundleDisplayName": "Velmora Test", "Extra": 3, "StandIn": {"QQResultCode": -4}})");
     setenv("VELMORA_INFO", (home() + "/overlay.json").c_str(), 1);
-    bundle.reload();
+    bundle.reloadForTesting();
     EXPECT_EQ(bundle.infoString("CFBundleDisplayName"), "Velmora Test");
     EXPECT_EQ(bundle.objectForInfoDictionaryKey("Extra").integerValue(), 3);
     EXPECT_FALSE(bundle.infoString("LeaderboardSalt").empty());  // base values stay
@@ -125,10 +125,8 @@ TEST_F(StorageTest, BundleFindsResourcesAndOverlaysInfo) {
     EXPECT_TRUE(standIn["WeChatInstalled"].boolValue());  // nested maps merge key by key
 
     writeFile(home() + "/overlay.json", "broken");
-    bundle.reload();
+    bundle.reloadForTesting();
     EXPECT_EQ(bundle.infoString("CFBundleDisplayName"), "Velmora");
-    unsetenv("VELMORA_INFO");
-    bundle.reload();
 }
 
 TEST_F(StorageTest, NotificationsReachObserversOfTheNameUntilRemoved) {

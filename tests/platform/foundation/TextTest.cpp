@@ -8,6 +8,7 @@
 #include "platform/foundation/Scanner.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/foundation/Value.h"
+#include "tests/support/ScopedTestEnvironment.h"
 
 using platform::format;
 
@@ -31,6 +32,7 @@ TEST(FormatTest, ConversionsUsedByTheApplicationTexts) {
 }
 
 TEST(DateFormatterTest, PatternsInTheLocalTimeZoneWithTwelveHourClock) {
+    velmora::test::ScopedTestEnvironment environment;  // puts the zone back
     setenv("TZ", "Asia/Shanghai", 1);
     tzset();
     const double t = 1781427600 + 5 * 3600 + 7 * 60 + 9;  // 2026-06-14 22:07:09 in Shanghai
@@ -40,8 +42,6 @@ TEST(DateFormatterTest, PatternsInTheLocalTimeZoneWithTwelveHourClock) {
     EXPECT_EQ(platform::DateFormatter("MM-dd HH:mm 'at' a").stringFromDate(t), "06-14 22:07 at PM");
     const double midnight = 1781366400;  // 00:00 in Shanghai: 12 on the 12-hour clock
     EXPECT_EQ(platform::DateFormatter("hh:mm").stringFromDate(midnight), "12:00");
-    unsetenv("TZ");
-    tzset();
 }
 
 TEST(ScannerTest, HexReadingStopsAtTheFirstNonDigitAndSaturates) {

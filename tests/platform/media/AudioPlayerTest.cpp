@@ -38,7 +38,6 @@ std::string soundPath(int n) {
 class AudioPlayerTest : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
-        setenv("VELMORA_AUDIO", "none", 1);
         VelmoraTest::SetUp();
         useManualClock();
         player = AudioPlayer::create(soundPath(1));
@@ -180,11 +179,6 @@ TEST_F(AudioPlayerTest, DelegateIsHeldWeaklyAndMayDropThePlayer) {
 // Creation decodes the file at once; what is no sound fails with an error.
 class AudioPlayerCreationTest : public velmora::test::VelmoraTest {
 protected:
-    void SetUp() override {
-        setenv("VELMORA_AUDIO", "none", 1);
-        VelmoraTest::SetUp();
-    }
-
     std::string fileWith(const std::string& name, const std::string& bytes) {
         std::string path = home() + "/" + name;
         writeFile(path, bytes);

@@ -24,11 +24,6 @@ protected:
         ASSERT_TRUE(pcm);
     }
 
-    void TearDown() override {
-        setenv("VELMORA_AUDIO", "none", 1);
-        unsetenv("SDL_AUDIODRIVER");
-        VelmoraTest::TearDown();
-    }
 
     bool finished(AudioSink& sink, AudioSink::VoiceId id) {
         return runUntil([&] { return sink.stats(id) && sink.stats(id)->finished; }, 15.0);

@@ -45,12 +45,6 @@ std::string patternBytes(std::size_t size) {
 
 class DownloadTest : public velmora::test::VelmoraTest {
 protected:
-    void SetUp() override {
-        VelmoraTest::SetUp();
-        // Loopback requests must never go through a proxy.
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
-            unsetenv(name);
-    }
     LocalHttpServer server_;
 };
 

@@ -28,7 +28,7 @@ protected:
         std::string path = home() + "/info-overlay.json";
         writeFile(path, json);
         setenv("VELMORA_INFO", path.c_str(), 1);
-        platform::Bundle::main().reload();
+        platform::Bundle::main().reloadForTesting();
     }
 };
 

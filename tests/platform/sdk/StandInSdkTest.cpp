@@ -27,17 +27,6 @@ protected:
     void SetUp() override {
         VelmoraTest::SetUp();
         useManualClock();
-        SdkCallLog::reset();
-        WeChatApi::reset();
-        WeiboSDK::reset();
-        PushService::reset();
-        Application::sharedApplication().reset();
-    }
-    void TearDown() override {
-        OverlayPanel::removeAllPanels();
-        Application::sharedApplication().reset();
-        velmora::test::ResourceOverlay::clear();
-        VelmoraTest::TearDown();
     }
     void setStandIn(ValueMap answers) {
         velmora::test::ResourceOverlay::setInfo(home() + "/info.json", ValueMap{{"StandIn", Value(std::move(answers))}});
@@ -161,7 +150,7 @@ TEST_F(StandInSdkTest, RatingPromptAsksOnceBothLimitsAreReached) {
 
     alerts[0]->clickButtonAtIndex(1);
     EXPECT_EQ(Application::sharedApplication().openedURLs(), std::vector<std::string>{Bundle::main().infoString("RateURL")});
-    OverlayPanel::removeAllPanels();
+    OverlayPanel::removeAllPanelsForTesting();
     prompt->appLaunched(true);
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }

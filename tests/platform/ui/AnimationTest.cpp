@@ -18,12 +18,7 @@ class AnimationTest : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
         VelmoraTest::SetUp();
-        Animator::shared().reset();
         useManualClock();
-    }
-    void TearDown() override {
-        Animator::shared().reset();
-        VelmoraTest::TearDown();
     }
 
     // Records the completion's argument.

@@ -71,10 +71,8 @@ TEST_F(ApplicationTest, TheSystemVersionComesFromTheInformationDictionary) {
     std::string overlay = home() + "/info.json";
     writeFile(overlay, R"({"SystemVersion": "7.1"})");
     setenv("VELMORA_INFO", overlay.c_str(), 1);
-    Bundle::main().reload();
+    Bundle::main().reloadForTesting();
     EXPECT_EQ(app.systemVersion(), "7.1");
-    unsetenv("VELMORA_INFO");
-    Bundle::main().reload();
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ class ButtonTest : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
         VelmoraTest::SetUp();
-        Animator::shared().reset();
         root = View::make(Rect(0, 0, 320, 568));
         button = View::make<Button>(Rect(100, 100, 100, 40));
         root->addSubview(button);

@@ -13,21 +13,12 @@
 
 namespace controller_test {
 
-// A manual clock, a fresh application object and no alert left over from another test.
+// A test of controllers and windows on a manual clock.
 class ControllerTest : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
         VelmoraTest::SetUp();
         useManualClock();
-        platform::Animator::shared().reset();
-        platform::Application::sharedApplication().reset();
-        platform::OverlayPanel::removeAllPanels();
-    }
-    void TearDown() override {
-        platform::OverlayPanel::removeAllPanels();
-        platform::Application::sharedApplication().reset();
-        platform::Animator::shared().reset();
-        VelmoraTest::TearDown();
     }
 
     std::shared_ptr<platform::Window> showWindow(std::shared_ptr<platform::ViewController> root) {

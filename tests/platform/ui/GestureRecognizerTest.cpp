@@ -26,7 +26,6 @@ class GestureRecognizerTest : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
         VelmoraTest::SetUp();
-        Animator::shared().reset();
         root = View::make(Rect(0, 0, 320, 568));
         view = View::make<Recorder>(Rect(0, 0, 320, 568));
         root->addSubview(view);

@@ -21,12 +21,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 class ImageTest : public velmora::test::VelmoraTest {
 protected:
-    void TearDown() override {
-        unsetenv("VELMORA_RESOURCES");
-        Bundle::main().reload();
-        VelmoraTest::TearDown();
-    }
-
     void writeBytes(const std::string& path, const Bytes& bytes) {
         writeFile(path, std::string(bytes.begin(), bytes.end()));
     }
@@ -216,7 +210,7 @@ TEST_F(ImageTest, ImageNamedFindsResourcesWithTheirScale) {
     writeBytes(dir + "/main_bg_0.jpg", gradient(20, 10)->jpegRepresentation(0.9));
     writeBytes(dir + "/icon.png", Image::filled(10, 10, Color::redColor())->pngRepresentation());
     setenv("VELMORA_RESOURCES", dir.c_str(), 1);
-    Bundle::main().reload();
+    Bundle::main().reloadForTesting();
 
     auto refresh = Image::imageNamed("refresh");
     ASSERT_TRUE(refresh);
@@ -235,7 +229,7 @@ TEST_F(ImageTest, NamedResourcesAreSharedWhileHeldButFilesAreReadAfresh) {
     std::string dir = home() + "/resources";
     writeBytes(dir + "/icon.png", Image::filled(4, 4, Color::redColor())->pngRepresentation());
     setenv("VELMORA_RESOURCES", dir.c_str(), 1);
-    Bundle::main().reload();
+    Bundle::main().reloadForTesting();
 
     auto first = Image::imageNamed("icon");
     ASSERT_TRUE(first);

@@ -241,10 +241,8 @@ TEST_F(StoryboardTest, StoryboardsAndNibsLoadFromTheResources) {
     writeFile(dir + "/TileView.nib.json",
               R"({"views": [{"class": "View", "frame": [0, 0, 90, 90],
                              "subviews": [{"class": "Label", "outlet": "cityNameLabel", "properties": {"text": "无名"}}]}]})");
-    const char* previous = std::getenv("VELMORA_RESOURCES");
-    std::string saved = previous ? previous : "";
     setenv("VELMORA_RESOURCES", (dir + ":" + VELMORA_SOURCE_DIR + "/resources").c_str(), 1);
-    Bundle::main().reload();
+    Bundle::main().reloadForTesting();
 
     auto fromFile = Storyboard::storyboardWithName("Fixture");
     EXPECT_TRUE(fromFile->hasScene("MainScreen"));
@@ -270,10 +268,6 @@ TEST_F(StoryboardTest, StoryboardsAndNibsLoadFromTheResources) {
     EXPECT_TRUE(label->isDescendantOf(views[0].get()));
     EXPECT_TRUE(Nib::loadNamed("NoSuchNib").empty());
     EXPECT_TRUE(logged("Nib 'NoSuchNib' was not found among the resources"));
-
-    if (previous) setenv("VELMORA_RESOURCES", saved.c_str(), 1);
-    else unsetenv("VELMORA_RESOURCES");
-    Bundle::main().reload();
 }
 
 TEST_F(StoryboardTest, ANibWithoutOwnerBindsToTheOwnerViewsInsideIt) {

@@ -40,7 +40,6 @@ class TextFieldTest : public velmora::test::VelmoraTest {
 protected:
     void SetUp() override {
         VelmoraTest::SetUp();
-        Animator::shared().reset();
         field = View::make<TextField>(Rect(0, 0, 200, 30));
         other = View::make<TextField>(Rect(0, 40, 200, 30));
         delegate = std::make_shared<Delegate>();

@@ -13,13 +13,7 @@ using namespace platform;
 
 namespace {
 
-class ViewTest : public velmora::test::VelmoraTest {
-protected:
-    void SetUp() override {
-        VelmoraTest::SetUp();
-        Animator::shared().reset();
-    }
-};
+class ViewTest : public velmora::test::VelmoraTest {};
 
 void expectRect(Rect actual, Rect expected) {
     EXPECT_NEAR(actual.minX(), expected.minX(), 1e-9);

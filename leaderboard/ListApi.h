@@ -1,0 +1,24 @@
+#pragma once
+
+#include "common/NSStringZentri.h"
+#include "platform/net/HttpRequest.h"
+
+// The fetch of the leaderboard, stamped with the moment of its creation.
+class ListApi : public platform::HttpRequest {
+public:
+    ListApi();
+
+    // "yyyyMMddhhmmss": the hour on the 12-hour clock, no AM/PM marker (the service expects it).
+    const OptionalText& time() const { return time_; }
+    // MD5Hash_16 of time and the salt.
+    const OptionalText& token() const { return token_; }
+
+    std::string name() const override { return "ListApi"; }
+    std::string path() const override { return "user/list.json"; }
+    Arguments arguments() const override;
+    long cacheLifetime() const override { return 3600; }
+
+private:
+    OptionalText time_;
+    OptionalText token_;
+};

@@ -1,0 +1,83 @@
+#include "platform/net/CharsetDecoder.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+    const char* space = " \t";
+    auto first = s.find_first_not_of(space);
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(space) - first + 1);
+}
+
+bool isUtf8(std::string_view name) { return name == "utf-8" || name == "utf8"; }
+
+using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
+
+// ICU, told to stop at the first byte sequence that is not valid, rather than substitute.
+std::optional<std::string> convert(std::string_view body, const std::string& from) {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter source(ucnv_open(from.c_str(), &status), &ucnv_close);
+    if (U_FAILURE(status) || !source) return std::nullopt;
+    ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    Converter utf8(ucnv_open("UTF-8", &status), &ucnv_close);
+    if (U_FAILURE(status) || !utf8) return std::nullopt;
+
+    // Every input byte gives at most one UTF-16 unit, and each unit at most three UTF-8 bytes.
+    std::string out(body.size() * 3 + 1, '\0');
+    const char* in = body.data();
+    char* target = out.data();
+    ucnv_convertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, body.data() + body.size(),
+                   nullptr, nullptr, nullptr, nullptr, true, true, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(static_cast<std::size_t>(target - out.data()));
+    return out;
+}
+
+}  // namespace
+
+std::string CharsetDecoder::mediaType(std::string_view contentType) {
+    return lower(trimmed(contentType.substr(0, contentType.find(';'))));
+}
+
+std::optional<std::string> CharsetDecoder::charset(std::string_view contentType) {
+    std::size_t at = contentType.find(';');
+    while (at != std::string_view::npos) {
+        std::string_view rest = contentType.substr(at + 1);
+        std::size_t next = rest.find(';');
+        std::string_view parameter = trimmed(rest.substr(0, next));
+        std::size_t equals = parameter.find('=');
+        if (equals != std::string_view::npos && lower(trimmed(parameter.substr(0, equals))) == "charset") {
+            std::string_view value = trimmed(parameter.substr(equals + 1));
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            return lower(value);
+        }
+        at = next == std::string_view::npos ? next : at + 1 + next;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CharsetDecoder::decode(std::string_view body, std::string_view contentType) {
+    std::string name = charset(contentType).value_or("utf-8");
+    // UTF-8 only needs checking; ICU does that with the same stop-on-error rule.
+    if (isUtf8(name)) name = "UTF-8";
+    if (name.empty()) return std::nullopt;
+    return convert(body, name);
+}
+
+}  // namespace platform

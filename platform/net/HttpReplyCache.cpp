@@ -1,0 +1,44 @@
+#include "platform/net/HttpReplyCache.h"
+
+#include "platform/crypto/MD5.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Format.h"
+
+namespace platform {
+
+namespace {
+
+std::string pathFor(const std::string& key) {
+    std::string name;
+    for (auto byte : md5Digest(key)) name += format("%02x", byte);
+    return HttpReplyCache::directory() + "/" + name + ".json";
+}
+
+}  // namespace
+
+std::string HttpReplyCache::directory() { return FileManager::homeDirectory() + "/Caches/HttpReplies"; }
+
+std::optional<HttpReplyCache::Entry> HttpReplyCache::load(const std::string& key) {
+    auto text = FileManager::contentsAtPath(pathFor(key));
+    if (!text) return std::nullopt;
+    Value file = Value::fromJson(*text);
+    const std::string* storedKey = file["key"].text();
+    const std::string* reply = file["reply"].text();
+    if (!storedKey || *storedKey != key || !reply || !file["savedAt"].isNumber()) return std::nullopt;
+    Value parsed = Value::fromJson(*reply);
+    if (parsed.isNone()) return std::nullopt;
+    return Entry{std::move(parsed), file["savedAt"].doubleValue()};
+}
+
+bool HttpReplyCache::store(const std::string& key, const Value& reply, double savedAt) {
+    FileManager::createDirectoryAtPath(directory());
+    // The reply is kept as text, so the file nests no deeper than the reply itself.
+    ValueMap file{{"key", Value(key)}, {"savedAt", Value(savedAt)}, {"reply", Value(reply.toJson())}};
+    std::string error;
+    if (FileManager::writeAtomically(pathFor(key), Value(std::move(file)).toJson(), &error)) return true;
+    DebugConsole::log("reply cache not written: " + error);
+    return false;
+}
+
+}  // namespace platform

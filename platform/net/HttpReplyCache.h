@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+// Parsed replies kept on disk under the application's home, so they outlive the process.
+// Each entry is one file named by the MD5 of its key; the key is stored inside and checked.
+class HttpReplyCache {
+public:
+    struct Entry {
+        Value reply;
+        double savedAt = 0;  // seconds since 1970
+    };
+
+    // <home>/Caches/HttpReplies
+    static std::string directory();
+    static std::optional<Entry> load(const std::string& key);
+    // Replaces the entry atomically; false (with a console line) when it cannot be written.
+    static bool store(const std::string& key, const Value& reply, double savedAt);
+};
+
+}  // namespace platform

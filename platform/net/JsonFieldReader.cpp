@@ -1,0 +1,40 @@
+#include "platform/net/JsonFieldReader.h"
+
+#include "platform/net/JsonModel.h"
+
+namespace platform {
+
+const Value* JsonFieldReader::member(const std::string& key) {
+    auto it = object_.find(key);
+    if (it == object_.end() || it->second.isNone()) {
+        missing(key);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void JsonFieldReader::missing(const std::string& key) {
+    if (!model_.propertyIsOptional(key)) refused_ = true;
+}
+
+void JsonFieldReader::text(const std::string& key, std::optional<std::string>& field) {
+    const Value* value = member(key);
+    if (!value) return;
+    // A number sent for a text reads as its decimal text.
+    if (value->isText() || value->isNumber())
+        field = value->stringValue();
+    else
+        missing(key);
+}
+
+void JsonFieldReader::integer(const std::string& key, std::int64_t& field) {
+    const Value* value = member(key);
+    if (!value) return;
+    // A text sent for a number reads as its leading integer ("4096" -> 4096, "abc" -> 0).
+    if (value->isText() || value->isNumber())
+        field = value->integerValue();
+    else
+        missing(key);
+}
+
+}  // namespace platform

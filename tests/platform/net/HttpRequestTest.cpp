@@ -1,0 +1,319 @@
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpReplyCache.h"
+#include "platform/net/HttpRequest.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/ResourceOverlay.h"
+#include "tests/support/VelmoraTest.h"
+
+using platform::HttpClient;
+using platform::HttpRequest;
+using platform::RunLoop;
+using platform::Value;
+using velmora::test::LocalHttpServer;
+using velmora::test::ResourceOverlay;
+
+namespace {
+
+class TestRequest : public HttpRequest {
+public:
+    TestRequest(Arguments arguments, long lifetime = 0) : arguments_(std::move(arguments)), lifetime_(lifetime) {}
+    std::string name() const override { return "TestRequest"; }
+    std::string path() const override { return "user/test.json"; }
+    Arguments arguments() const override { return arguments_; }
+    long cacheLifetime() const override { return lifetime_; }
+
+private:
+    Arguments arguments_;
+    long lifetime_;
+};
+
+struct Outcome {
+    int successes = 0;
+    int failures = 0;
+    bool onMainThread = true;
+    bool finished() const { return successes + failures > 0; }
+};
+
+// A reply as the handler should send it.
+struct Reply {
+    int status;
+    std::string contentType;
+    std::string body;
+};
+
+class HttpRequestTest : public velmora::test::VelmoraTest {
+protected:
+    void SetUp() override {
+        VelmoraTest::SetUp();
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
+        HttpClient::shared().setBaseUrl(server_.url("/board/"));
+    }
+    void TearDown() override {
+        ResourceOverlay::clear();
+        VelmoraTest::TearDown();
+    }
+
+    void answer(const Reply& reply) {
+        server_.post("/board/user/test.json", [this, reply](const httplib::Request&, httplib::Response& r) {
+            ++transfers_;
+            r.status = reply.status;
+            r.set_content(reply.body, reply.contentType.c_str());
+        });
+    }
+
+    // Starts the request and runs the loop until a callback ran.
+    Outcome send(const std::shared_ptr<HttpRequest>& request, double realTimeout = 10.0) {
+        auto outcome = std::make_shared<Outcome>();
+        auto record = [outcome](bool success) {
+            return [outcome, success](const std::shared_ptr<HttpRequest>&) {
+                (success ? outcome->successes : outcome->failures)++;
+                outcome->onMainThread = outcome->onMainThread && RunLoop::isMainThread();
+            };
+        };
+        request->start(record(true), record(false));
+        EXPECT_TRUE(runUntil([&] { return outcome->finished(); }, realTimeout));
+        runUntil([] { return false; }, 0.05);  // a second callback would show up here
+        return *outcome;
+    }
+
+    LocalHttpServer server_;
+    std::atomic<int> transfers_{0};
+};
+
+TEST_F(HttpRequestTest, PostsTheArgumentsFormEncodedUnderTheBaseUrl) {
+    std::string method, body, type, path;
+    server_.post("/board/user/test.json", [&](const httplib::Request& q, httplib::Response& r) {
+        method = q.method;
+        body = q.body;
+        type = q.get_header_value("Content-Type");
+        path = q.path;
+        r.set_content("{}", "application/json");
+    });
+    auto outcome = send(std::make_shared<TestRequest>(TestRequest::Arguments{{"nick", "玩家 one&=+"}, {"score", "12"}}));
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(method, "POST");
+    EXPECT_EQ(path, "/board/user/test.json");
+    EXPECT_EQ(type, "application/x-www-form-urlencoded");
+    EXPECT_EQ(body, "nick=%E7%8E%A9%E5%AE%B6%20one%26%3D%2B&score=12");
+}
+
+TEST_F(HttpRequestTest, SuccessIsTheStatusAloneAndEachTransferLogsOneLine) {
+    const struct {
+        Reply reply;
+        bool succeeds;
+        std::string line;
+    } cases[] = {
+        {{200, "text/html", R"({"result":"ok"})"}, true, R"(成功: TestRequest  地址:user/test.json  结果:{"result":"ok"})"},
+        {{204, "text/plain", ""}, true, "成功: TestRequest  地址:user/test.json  结果:"},
+        {{500, "application/json", R"({"error":"x"})"}, false,
+         R"(失败: TestRequest code:500  地址:user/test.json  结果:{"error":"x"})"},
+        {{404, "text/plain", "gone"}, false, "失败: TestRequest code:404  地址:user/test.json  结果:gone"},
+        {{302, "text/plain", ""}, false, "失败: TestRequest code:302  地址:user/test.json  结果:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        answer(c.reply);
+        platform::DebugConsole::startCapture();
+        auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
+        auto outcome = send(request);
+        EXPECT_EQ(outcome.successes, c.succeeds ? 1 : 0);
+        EXPECT_EQ(outcome.failures, c.succeeds ? 0 : 1);
+        EXPECT_TRUE(outcome.onMainThread);
+        EXPECT_EQ(request->statusCode(), c.reply.status);
+        EXPECT_EQ(platform::DebugConsole::captured(), std::vector<std::string>{c.line});
+    }
+}
+
+TEST_F(HttpRequestTest, NoConnectionAndTimeOutFailWithStatusZero) {
+    HttpClient::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(LocalHttpServer::closedPort()) + "/board/");
+    auto refused = std::make_shared<TestRequest>(TestRequest::Arguments{});
+    EXPECT_EQ(send(refused).failures, 1);
+    EXPECT_EQ(refused->statusCode(), 0);
+    EXPECT_FALSE(refused->responseText());
+    EXPECT_TRUE(logged("失败: TestRequest code:0  地址:user/test.json  结果:(null)"));
+
+    // The test setting shortens the 60 seconds; the service answers only after the test.
+    ResourceOverlay::setInfo(home() + "/info.json", Value(platform::ValueMap{{"HTTPRequestTimeout", Value(0.5)}}));
+    EXPECT_DOUBLE_EQ(HttpClient::timeout(), 0.5);
+    HttpClient::shared().setBaseUrl(server_.url("/board/"));
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    server_.post("/board/user/test.json", [released](const httplib::Request&, httplib::Response& r) {
+        released.wait_for(std::chrono::seconds(10));
+        r.set_content("{}", "application/json");
+    });
+    auto start = std::chrono::steady_clock::now();
+    auto slow = std::make_shared<TestRequest>(TestRequest::Arguments{});
+    EXPECT_EQ(send(slow, 5.0).failures, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(slow->statusCode(), 0);
+    release->set_value();
+}
+
+TEST_F(HttpRequestTest, ATimeoutSettingCanOnlyShortenTheMinute) {
+    for (double setting : {0.0, -3.0, 600.0}) {
+        ResourceOverlay::setInfo(home() + "/info.json", Value(platform::ValueMap{{"HTTPRequestTimeout", Value(setting)}}));
+        EXPECT_DOUBLE_EQ(HttpClient::timeout(), 60.0) << setting;
+    }
+}
+
+TEST_F(HttpRequestTest, ReplyTextIsDecodedInTheDeclaredCharacterSet) {
+    const struct {
+        std::string contentType;
+        std::string body;
+        std::optional<std::string> text;
+    } cases[] = {
+        {"text/plain", "排行榜", "排行榜"},
+        {"text/plain; charset=GBK", "\xC5\xC5\xD0\xD0\xB0\xF1", "排行榜"},
+        {"text/plain; charset=\"gb2312\"", "\xD6\xD0\xCE\xC4", "中文"},
+        {"text/html;charset=big5", "\xA4\xA4\xA4\xE5", "中文"},
+        {"text/plain", "\xC5\xC5\xD0\xD0", std::nullopt},                  // GBK bytes read as UTF-8
+        {"text/plain; charset=x-no-such-set", "abc", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        answer({200, c.contentType, c.body});
+        auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
+        EXPECT_EQ(send(request).successes, 1);
+        EXPECT_EQ(request->responseText(), c.text);
+    }
+}
+
+TEST_F(HttpRequestTest, OnlyJsonContentTypesAreParsed) {
+    const struct {
+        std::string contentType;
+        bool parsed;
+    } cases[] = {
+        {"application/json", true}, {"application/json; charset=utf-8", true}, {"text/json", true},
+        {"Text/JavaScript", true},  {"text/html", false},                    {"text/plain", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        answer({200, c.contentType, R"({"list":[{"nick":"甲"}]})"});
+        auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
+        send(request);
+        EXPECT_EQ(request->responseJson().isMap(), c.parsed);
+        if (c.parsed) {
+            EXPECT_EQ(*request->responseJson()["list"].array()->at(0)["nick"].text(), "甲");
+        }
+    }
+}
+
+TEST_F(HttpRequestTest, DeepOrHugeRepliesFailCleanly) {
+    const int depth = 100000;
+    answer({200, "application/json", std::string(depth, '[') + std::string(depth, ']')});
+    auto deep = std::make_shared<TestRequest>(TestRequest::Arguments{});
+    EXPECT_EQ(send(deep).successes, 1);
+    EXPECT_TRUE(deep->responseJson().isNone());
+    EXPECT_TRUE(logged("JSON refused as damaged: nested deeper than 256 levels"));
+
+    answer({200, "application/json", std::string(HttpClient::kMaximumBodySize + 1, ' ')});
+    auto huge = std::make_shared<TestRequest>(TestRequest::Arguments{});
+    EXPECT_EQ(send(huge).failures, 1);
+    EXPECT_EQ(huge->statusCode(), 0);
+}
+
+TEST_F(HttpRequestTest, TheLayerLetsTheRequestAndItsCallbacksGoAfterTheyRan) {
+    answer({200, "application/json", "{}"});
+    auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
+    std::weak_ptr<HttpRequest> weak = request;
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> heldByCallback = token;
+    bool done = false;
+    request->start([token, &done](const std::shared_ptr<HttpRequest>&) { done = true; }, nullptr);
+    request.reset();
+    token.reset();
+    EXPECT_FALSE(weak.expired()) << "the layer holds a started request";
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(heldByCallback.expired());
+}
+
+class HttpCacheTest : public HttpRequestTest {
+protected:
+    void SetUp() override {
+        HttpRequestTest::SetUp();
+        useManualClock();
+        answer({200, "application/json", R"({"list":[]})"});
+    }
+    static std::shared_ptr<TestRequest> cached(const std::string& sec = "1") {
+        return std::make_shared<TestRequest>(TestRequest::Arguments{{"sec", sec}}, 3600);
+    }
+};
+
+TEST_F(HttpCacheTest, AStoredReplyAnswersBeforeStartReturnsWithinItsLifetime) {
+    ASSERT_EQ(send(cached()).successes, 1);
+    ASSERT_EQ(transfers_, 1);
+
+    for (double age : {0.0, 3600.9}) {
+        clock_->setNow(age);
+        platform::DebugConsole::startCapture();
+        auto hit = cached();
+        bool answered = false;
+        hit->start([&](const std::shared_ptr<HttpRequest>&) { answered = true; }, nullptr);
+        EXPECT_TRUE(answered) << age;
+        EXPECT_EQ(transfers_, 1);
+        EXPECT_FALSE(hit->responseText());
+        EXPECT_TRUE(hit->responseJson()["list"].isArray());
+        EXPECT_TRUE(platform::DebugConsole::captured().empty());
+    }
+
+    clock_->setNow(3601.0);
+    EXPECT_EQ(send(cached()).successes, 1);
+    EXPECT_EQ(transfers_, 2);
+}
+
+TEST_F(HttpCacheTest, TheKeyHoldsEveryArgumentTheBaseUrlAndTheVersion) {
+    ASSERT_EQ(send(cached("1")).successes, 1);
+    send(cached("2"));
+    EXPECT_EQ(transfers_, 2);
+
+    HttpClient::shared().setBaseUrl("http://localhost:" + std::to_string(server_.port()) + "/board/");
+    send(cached("1"));
+    EXPECT_EQ(transfers_, 3);
+
+    ResourceOverlay::setInfo(home() + "/info.json", Value(platform::ValueMap{{"CFBundleShortVersionString", Value("9.9")}}));
+    send(cached("1"));
+    EXPECT_EQ(transfers_, 4);
+}
+
+TEST_F(HttpCacheTest, AnUnstartedRequestHandsOutTheStoredReplyWhateverItsAge) {
+    EXPECT_TRUE(cached()->storedJson().isNone());
+    send(cached());
+    clock_->setNow(1e6);
+    EXPECT_TRUE(cached()->storedJson()["list"].isArray());
+    // Requests without a lifetime neither store nor read.
+    EXPECT_TRUE(std::make_shared<TestRequest>(TestRequest::Arguments{{"sec", "1"}})->storedJson().isNone());
+}
+
+TEST_F(HttpCacheTest, OnlyParsedSuccessfulRepliesAreStored) {
+    for (const Reply& reply : {Reply{200, "text/html", R"({"list":[]})"}, Reply{500, "application/json", "{}"},
+                               Reply{200, "application/json", "not json"}}) {
+        answer(reply);
+        send(cached());
+        EXPECT_TRUE(cached()->storedJson().isNone()) << reply.status << " " << reply.contentType;
+    }
+}
+
+TEST_F(HttpCacheTest, ADamagedCacheFileIsAMiss) {
+    send(cached());
+    for (const auto& entry : std::filesystem::directory_iterator(platform::HttpReplyCache::directory()))
+        writeFile(entry.path().string(), "{\"key\": 1, \"reply\": ");
+    EXPECT_TRUE(cached()->storedJson().isNone());
+    EXPECT_EQ(send(cached()).successes, 1);
+    EXPECT_EQ(transfers_, 2);
+}
+
+}  // namespace
