@@ -6,11 +6,15 @@
 #include <cstdlib>
 
 #include "common/NSStringZentri.h"
+#include "leaderboard/CommonSuccessResult.h"
+#include "leaderboard/RegisterApi.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/JsonModel.h"
 #include "platform/sdk/AdRequest.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -46,14 +50,15 @@ unsigned long platformRandomBelow(unsigned long bound) {
 
 using ReplyHandler = std::function<void(const std::optional<std::string>& replyText)>;
 
-// The one way to the leaderboard service: exactly one of the callbacks runs, on the main thread.
+// Sends a result under the stored identity to the leaderboard service; exactly one of the
+// callbacks runs, on the main thread.
 void startRegisterApi(const std::optional<std::string>& score, const std::optional<std::string>& level,
                       ReplyHandler success, std::function<void()> failure) {
-    (void)score;
-    (void)level;
-    (void)success;
-    (void)failure;
-    platform::DebugConsole::log("TODO leaderboard client");
+    auto& defaults = UserDefaults::standard();
+    auto api = std::make_shared<RegisterApi>(defaults.stringForKey(kServerKey), defaults.stringForKey(kNickKey), score,
+                                             level);
+    api->start([success](const std::shared_ptr<platform::HttpRequest>& request) { success(request->responseText()); },
+               [failure](const std::shared_ptr<platform::HttpRequest>&) { failure(); });
 }
 
 std::string rulesMessage() {
@@ -391,18 +396,13 @@ void TesselNumberTileGameViewController::resendCachedBest() {
     auto score = defaults.stringForKey(kCacheScoreKey);
     auto level = defaults.stringForKey(kCacheLevelKey);
     if (!isValid(score) && !isValid(level)) return;
-    std::weak_ptr<TesselNumberTileGameViewController> weak = sharedSelf();
-    startRegisterApi(
-        score, level,
-        [weak](const std::optional<std::string>& replyText) {
-            if (auto self = weak.lock()) self->resendCachedBestCompletion(replyText);
-        },
-        [] {});
+    // A failed resend changes nothing: the pair waits for the next appearance.
+    startRegisterApi(score, level, resendCachedBestCompletion, [] {});
 }
 
 void TesselNumberTileGameViewController::resendCachedBestCompletion(const std::optional<std::string>& replyText) {
-    (void)replyText;
-    return;
+    auto reply = platform::JsonModel::modelFromValue<CommonSuccessResult>(JsonValue(replyText));
+    if (!reply || !reply->isSuccess()) return;
     storeNow(kCacheScoreKey, "");
     storeNow(kCacheLevelKey, "");
 }

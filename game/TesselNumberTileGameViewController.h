@@ -107,7 +107,8 @@ private:
     // Keeps a result the service did not take when it beats the cached one.
     static void cacheBestOnUploadFailure(long score, long level);
     void resendCachedBest();
-    void resendCachedBestCompletion(const std::optional<std::string>& replyText);
+    // An accepted resend empties the cached pair.
+    static void resendCachedBestCompletion(const std::optional<std::string>& replyText);
 
     std::weak_ptr<TesselNumberTileGameProtocol> delegate_;
     std::shared_ptr<TesselGameboardView> gameboard_;

@@ -45,7 +45,7 @@ TEST_F(GameScreenTest, FactoryClampsDimensionAndThreshold) {
 TEST_F(GameScreenTest, LayoutOfTheWorkedExampleAndItsBars) {
     screen = makeScreen();
     EXPECT_EQ(screen->view()->bounds(), Rect(0, 0, 320, 568));
-    platform::OverlayPanel::removeAllPanels();
+    platform::OverlayPanel::removeAllPanelsForTesting();
     navigation->pushViewController(screen, false);
     EXPECT_EQ(screen->scoreView()->frame(), Rect(90, 121, 140, 40));
     EXPECT_EQ(screen->gameboard()->frame(), Rect(20, 171, 276, 276));
@@ -118,7 +118,7 @@ TEST_F(GameScreenTest, RulesAlertOncePerInstallationAndOnTheRulesButton) {
 
     // The next creation, after a restart, shows none.
     platform::UserDefaults::standard().synchronize();
-    platform::UserDefaults::resetStandard();
+    platform::UserDefaults::resetStandardForTesting();
     makeScreen();
     EXPECT_FALSE(frontAlert());
 

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         VelmoraTest::SetUp();
         useManualClock();
-        platform::Application::sharedApplication().reset();
+        platform::Application::sharedApplication().resetForTesting();
         random = std::make_shared<ScriptedRandom>();
         auto source = random;
         TesselNumberTileGameViewController::setRandomSource([source](unsigned long bound) { return (*source)(bound); });
@@ -55,13 +55,13 @@ protected:
     }
 
     void TearDown() override {
-        platform::OverlayPanel::removeAllPanels();
+        platform::OverlayPanel::removeAllPanelsForTesting();
         TesselNumberTileGameViewController::setRandomSource({});
         screen.reset();
         window.reset();
         navigation.reset();
         root.reset();
-        platform::Application::sharedApplication().reset();
+        platform::Application::sharedApplication().resetForTesting();
         VelmoraTest::TearDown();
     }
 
@@ -74,7 +74,7 @@ protected:
     // Makes the screen, answers the rules alert of a first creation and shows the game.
     void openGame() {
         screen = makeScreen();
-        platform::OverlayPanel::removeAllPanels();
+        platform::OverlayPanel::removeAllPanelsForTesting();
         navigation->pushViewController(screen, false);
         advance(1.0);
     }
