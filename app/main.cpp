@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/ui/Application.h"
 #include "platform/shell/Shell.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
         std::cerr << "velmora: " << error << "\n" << platform::Shell::usage() << std::endl;
         return 2;
     }
+    // What a write killed halfway left behind is of no use to anyone.
+    platform::FileManager::removeLeftoverTemporaryFiles();
     auto& application = platform::Application::sharedApplication();
     application.setDelegate(std::make_shared<AppDelegate>());
     return platform::Shell::run(*options, application);

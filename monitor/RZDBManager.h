@@ -44,6 +44,10 @@ public:
     bool commitTransaction();
     bool rollbackTransaction();
 
+    // The last statement failed: a result code from 1 to 99 (100 and 101, a row and done, are
+    // not errors).
+    bool hadError() const { return lastResultCode_ >= 1 && lastResultCode_ <= 99; }
+
 private:
     using Binding = std::variant<std::monostate, std::string, std::int64_t>;
     class Row;
@@ -58,8 +62,6 @@ private:
                       const std::function<bool(const Row&)>& row);
     sqlite3_stmt* prepare(const char* sql, std::initializer_list<Binding> bindings);
     void noteResult(int code);
-    // A result code from 1 to 99 is an error; 100 and 101 (a row, done) are not.
-    bool hadError() const { return lastResultCode_ >= 1 && lastResultCode_ <= 99; }
     std::string lastError() const;
 
     sqlite3* db_ = nullptr;

@@ -33,6 +33,14 @@ constexpr const char* kConnectedNotification = "connectednoti";
 constexpr const char* kTimerIntervalChangedNotification = "timerIntervalChanged";
 constexpr const char* kDidFinishSetServerNameNotification = "didFinishSetServerName";
 constexpr const char* kStoryboardName = "MainView";
+// Whatever is stored or announced, probes come no closer than 3 seconds and no further apart
+// than a day, and the value always fits the timer.
+constexpr std::int64_t kMinimumInterval = 3;
+constexpr std::int64_t kMaximumInterval = 24 * 60 * 60;
+
+std::int32_t probeInterval(std::int64_t seconds) {
+    return static_cast<std::int32_t>(std::clamp(seconds, kMinimumInterval, kMaximumInterval));
+}
 
 ViewController::GameScreenFactory& gameScreenFactory() {
     static ViewController::GameScreenFactory factory;
@@ -107,8 +115,7 @@ void ViewController::viewWillAppear(bool animated) {
     gameButton()->setBackgroundColor(theme);
     makeBarButtonItems(theme);
     startButton()->setBackgroundColor(theme);
-    timerInterval_ = static_cast<std::int32_t>(
-        std::max<std::int64_t>(3, UserDefaults::standard().integerForKey("timerDuration")));
+    timerInterval_ = probeInterval(UserDefaults::standard().integerForKey("timerDuration"));
     reloadTable();
     showBackground();
 }
@@ -241,7 +248,7 @@ void ViewController::didReceiveConnectSuccessNoti() {
 
 void ViewController::timerIntervalChangedNoti(const platform::Notification& notification) {
     if (!isStarted_) return;
-    timerInterval_ = static_cast<std::int32_t>(notification.object.integerValue());
+    timerInterval_ = probeInterval(notification.object.integerValue());
     stopConnect();
     stopTimer();
     startTimer();
@@ -252,6 +259,11 @@ void ViewController::didFinishSetServerName(const platform::Notification&) { pus
 // A new selection
 
 void ViewController::didAddNewCitys(const std::vector<std::shared_ptr<ServerObject>>& list) {
+    // The screen watches what is stored: a selection the store refuses is not taken.
+    if (!storeSelection(list)) {
+        showStoreFailedAlert();
+        return;
+    }
     if (isStarted_) {
         stopConnect();
         stopTimer();
@@ -263,18 +275,28 @@ void ViewController::didAddNewCitys(const std::vector<std::shared_ptr<ServerObje
         replaceServerList(list);
         reloadTable();
     }
-    storeSelection(list);
 }
 
-void ViewController::storeSelection(const std::vector<std::shared_ptr<ServerObject>>& list) {
-    // One transaction: a process that dies halfway keeps the old selection on disk.
+bool ViewController::storeSelection(const std::vector<std::shared_ptr<ServerObject>>& list) {
+    // One transaction: a failure, or a process that dies halfway, keeps the old selection on disk.
     auto& store = RZDBManager::shareDBManager();
-    const bool inTransaction = store.beginTransaction();
+    if (!store.beginTransaction()) return false;
     store.emptyData();
-    for (const auto& server : list) {
-        if (!store.checkIfExist(*server)) store.addServerObj(*server);
+    bool stored = !store.hadError();
+    for (auto it = list.begin(); stored && it != list.end(); ++it) {
+        const bool exists = store.checkIfExist(**it);
+        stored = !store.hadError() && (exists || store.addServerObj(**it));
     }
-    if (inTransaction && !store.commitTransaction()) store.rollbackTransaction();
+    if (stored && store.commitTransaction()) return true;
+    store.rollbackTransaction();
+    return false;
+}
+
+void ViewController::showStoreFailedAlert() {
+    auto alert = std::make_shared<platform::AlertView>(std::string("提示"), std::string("服务器保存失败，继续监控原来的服务器"),
+                                                       std::weak_ptr<platform::AlertViewDelegate>(),
+                                                       std::string("确定"), std::vector<std::string>{});
+    alert->show();
 }
 
 // Navigation

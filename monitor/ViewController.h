@@ -95,7 +95,8 @@ private:
     void showNoNetworkAlert();
     void registerNotifications();
     void replaceServerList(const std::vector<std::shared_ptr<ServerObject>>& list);
-    void storeSelection(const std::vector<std::shared_ptr<ServerObject>>& list);
+    bool storeSelection(const std::vector<std::shared_ptr<ServerObject>>& list);
+    void showStoreFailedAlert();
     void showBackground();
     void makeBarButtonItems(const platform::Color& tint);
     void pushGameScreen();

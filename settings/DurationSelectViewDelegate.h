@@ -6,5 +6,5 @@
 class DurationSelectViewDelegate {
 public:
     virtual ~DurationSelectViewDelegate() = default;
-    virtual void didSelectDuration(std::int64_t seconds) {}
+    virtual void didSelectDuration(std::int64_t /*seconds*/) {}
 };

@@ -75,9 +75,9 @@ void SettingViewController::viewWillAppear(bool animated) {
 }
 
 std::string SettingViewController::soundLabelText() {
-    const auto stored = UserDefaults::standard().objectForKey("alertSound").stringValue();
+    // Missing, empty and unreadable values read as no sound, as they do for the player.
     const long n = static_cast<long>(RZPlayer::alertSoundIndex());
-    if (!stored || stored->empty() || n == 0) return "无提示音";
+    if (n == 0) return "无提示音";
     if (n < kFirstTuneRow) return platform::format("提示音%ld", n);
     if (n < SoundSelectViewController::kGoodDayRow) return SoundSelectViewController::soundNames()[static_cast<size_t>(n)];
     return SoundSelectViewController::soundNames()[SoundSelectViewController::kGoodDayRow];

@@ -7,5 +7,5 @@
 class SoundSelectViewDelegate {
 public:
     virtual ~SoundSelectViewDelegate() = default;
-    virtual void didSelectSoundName(const std::string& name) {}
+    virtual void didSelectSoundName(const std::string& /*name*/) {}
 };

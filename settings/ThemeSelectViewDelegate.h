@@ -6,5 +6,5 @@
 class ThemeSelectViewDelegate {
 public:
     virtual ~ThemeSelectViewDelegate() = default;
-    virtual void didSelectTheme(const std::string& name) {}
+    virtual void didSelectTheme(const std::string& /*name*/) {}
 };

@@ -22,8 +22,13 @@ public:
     static bool createDirectoryAtPath(const std::string& path);
     static std::optional<std::string> contentsAtPath(const std::string& path);
     // Writes to a temporary file beside the target and renames it over the target, so a
-    // reader sees the old file or the new one, never half of one.
+    // reader sees the old file or the new one, never half of one. The temporary file is named
+    // ".<target>.velmora-tmp-XXXXXX" and locked while it is written.
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+    static bool isTemporaryFileName(std::string_view fileName);
+    // Removes the temporary files that writers killed halfway left in the home and documents
+    // folders; a file still locked by a live writer stays. Returns how many were removed.
+    static int removeLeftoverTemporaryFiles();
 };
 
 }  // namespace platform

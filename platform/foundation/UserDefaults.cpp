@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
 
@@ -44,9 +45,28 @@ void UserDefaults::load() {
     if (const ValueMap* m = v.map()) {
         values_ = *m;
     } else {
-        // A damaged store starts empty; the next flush replaces it.
-        DebugConsole::log("Preferences.json is damaged; starting with empty settings");
+        keepDamagedCopy();
     }
+}
+
+void UserDefaults::keepDamagedCopy() {
+    // A damaged store starts empty and the next flush replaces it, so what could still be
+    // mended by hand is copied aside first, under the date it was found.
+    const std::string stem = path_.substr(0, path_.rfind(".json")) + ".damaged-" +
+                             DateFormatter("yyyyMMdd-HHmmss").stringFromDate(dateNow());
+    std::string error = "a copy of that name exists";
+    for (int n = 1; n <= 100; ++n) {
+        const std::string copy = stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".json";
+        if (FileManager::fileExistsAtPath(copy)) continue;
+        if (FileManager::copyItemAtPath(path_, copy, &error)) {
+            DebugConsole::log("Preferences.json is damaged; kept as " + copy + "; starting with empty settings");
+            return;
+        }
+        break;
+    }
+    keepFile_ = true;
+    DebugConsole::log("Preferences.json is damaged and could not be copied (" + error +
+                      "); starting with empty settings and leaving the file as it is");
 }
 
 Value UserDefaults::objectForKey(const std::string& key) const {
@@ -80,6 +100,10 @@ void UserDefaults::setDouble(double value, const std::string& key) { setObject(V
 void UserDefaults::removeObjectForKey(const std::string& key) { setObject(Value(), key); }
 
 bool UserDefaults::synchronize() {
+    if (keepFile_) {
+        DebugConsole::log("Preferences.json not written: it holds damaged settings of which no copy could be kept");
+        return false;
+    }
     std::string json;
     {
         std::lock_guard lock(mutex_);

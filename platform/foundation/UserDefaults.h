@@ -32,17 +32,20 @@ public:
     void setObject(Value value, const std::string& key);  // none removes the key
     void removeObjectForKey(const std::string& key);
 
-    // Atomic write of the whole store; false when it could not be written.
+    // Atomic write of the whole store; false when it could not be written, or when it would
+    // replace a damaged file of which no copy could be kept.
     bool synchronize();
     const std::string& path() const { return path_; }
 
 private:
     void load();
+    void keepDamagedCopy();
 
     std::string path_;
     mutable std::mutex mutex_;
     ValueMap values_;
     bool dirty_ = false;
+    bool keepFile_ = false;
 };
 
 }  // namespace platform

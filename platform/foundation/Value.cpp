@@ -60,7 +60,7 @@ Data unbase64(const std::string& s) {
 nlohmann::json toJ(const Value& v, int depth) {
     // Values are built no deeper than the parse allows; anything deeper is cut off here
     // rather than allowed to exhaust the stack.
-    if (depth > Value::kMaximumDepth) return nullptr;
+    if (depth >= Value::kMaximumDepth && (v.isArray() || v.isMap() || v.isData())) return nullptr;
     switch (v.kind()) {
     case Value::Kind::None: return nullptr;
     case Value::Kind::Boolean: return v.boolValue();

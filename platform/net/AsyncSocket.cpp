@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Format.h"
 
 namespace platform {
@@ -23,31 +22,8 @@ void setPort(sockaddr_storage& storage, std::uint16_t port) {
         reinterpret_cast<sockaddr_in6&>(storage).sin6_port = htons(port);
 }
 
-// getaddrinfo() into a list of stream addresses; `flags` may ask for numeric hosts only.
-template <typename Address>
-int lookUp(const std::string& host, std::uint16_t port, int flags, std::vector<Address>& out) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = flags;
-    addrinfo* list = nullptr;
-    int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-    if (rc != 0) return rc;
-    for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-        if ((ai->ai_family != AF_INET && ai->ai_family != AF_INET6) || ai->ai_addrlen > sizeof(sockaddr_storage))
-            continue;
-        Address a{};
-        std::memcpy(&a.storage, ai->ai_addr, ai->ai_addrlen);
-        a.length = ai->ai_addrlen;
-        setPort(a.storage, port);
-        out.push_back(a);
-    }
-    ::freeaddrinfo(list);
-    return 0;
-}
-
-std::string lookUpError(const std::string& host, int rc) {
-    return format("cannot resolve %@: %s", host, rc == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(rc));
+void setPorts(std::vector<HostResolver::Address>& addresses, std::uint16_t port) {
+    for (auto& a : addresses) setPort(a.storage, port);
 }
 
 }  // namespace
@@ -85,11 +61,12 @@ bool AsyncSocket::connectToHost(const std::string& host, std::uint16_t port, dou
     startTimeout(timeoutSeconds);
 
     // A literal address needs no lookup; a name is resolved on a thread of its own.
-    if (lookUp(host, port, AI_NUMERICHOST, addresses_) != 0) {
+    if (HostResolver::lookUp(host, AI_NUMERICHOST, addresses_) != 0) {
         state_ = State::Resolving;
         resolveInBackground();
         return true;
     }
+    setPorts(addresses_, port);
     state_ = State::Connecting;
     if (!connectNextAddress()) failLater(lastError_);
     return true;
@@ -106,14 +83,9 @@ void AsyncSocket::startTimeout(double seconds) {
 
 void AsyncSocket::resolveInBackground() {
     std::weak_ptr<AsyncSocket> weak = weak_from_this();
-    detachNewThread([weak, attempt = attempt_, host = host_, port = port_] {
-        std::vector<Address> addresses;
-        int rc = lookUp(host, port, 0, addresses);
-        std::string error = rc ? lookUpError(host, rc) : std::string();
-        // The socket may be gone by now: only the main thread looks, through the weak link.
-        RunLoop::main().post([weak, attempt, addresses = std::move(addresses), error]() mutable {
-            if (auto self = weak.lock()) self->didResolve(attempt, std::move(addresses), error);
-        });
+    HostResolver::resolve(host_, weak, [weak, attempt = attempt_](std::vector<Address> addresses, const std::string& error) {
+        // The socket may be gone by now, or on another attempt.
+        if (auto self = weak.lock()) self->didResolve(attempt, std::move(addresses), error);
     });
 }
 
@@ -124,6 +96,7 @@ void AsyncSocket::didResolve(std::uint64_t attempt, std::vector<Address> address
         return;
     }
     addresses_ = std::move(addresses);
+    setPorts(addresses_, port_);
     nextAddress_ = 0;
     state_ = State::Connecting;
     if (!connectNextAddress()) fail(lastError_);

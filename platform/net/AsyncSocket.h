@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HostResolver.h"
 
 namespace platform {
 
@@ -27,7 +28,7 @@ public:
 };
 
 // A TCP client socket driven by the main run loop: non-blocking connect, host names resolved
-// off the main thread, the connect timeout on the loop's clock. It never reads or writes;
+// off the main thread (one lookup per name at a time), the connect timeout on the loop's clock. It never reads or writes;
 // it only connects and closes. Create and use it on the main thread.
 class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
 public:
@@ -52,10 +53,7 @@ public:
 
 private:
     enum class State { Idle, Resolving, Connecting, Connected };
-    struct Address {
-        sockaddr_storage storage;
-        socklen_t length;
-    };
+    using Address = HostResolver::Address;
 
     explicit AsyncSocket(std::weak_ptr<AsyncSocketDelegate> delegate);
 

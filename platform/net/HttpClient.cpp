@@ -15,9 +15,11 @@ namespace platform {
 
 namespace {
 
-// Transfers beyond this many wait inside libcurl for a free connection, so a burst of
-// requests cannot use up the process's descriptors.
+// Transfers beyond these many connections wait inside libcurl for a free one, so a burst of
+// requests neither uses up the process's descriptors nor overruns a small service's backlog
+// of pending connections (as the platform's own HTTP stack keeps to a few per host).
 constexpr long kMaximumConnections = 64;
+constexpr long kMaximumConnectionsPerHost = 6;
 
 struct Transfer {
     std::uint64_t id = 0;
@@ -75,6 +77,7 @@ public:
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, kMaximumConnections);
+        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaximumConnectionsPerHost);
         thread_ = std::thread([this] { run(); });
         thread_.detach();  // lives as long as the process
     }

@@ -1,5 +1,7 @@
 #include "platform/sdk/RatingPrompt.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/ui/AlertView.h"
@@ -60,7 +62,10 @@ void RatingPrompt::setUsesUntilPrompt(long uses) {
     SdkCallLog::record("Rating", "setUsesUntilPrompt", {std::to_string(uses)});
 }
 
-long RatingPrompt::usesCount() const { return static_cast<long>(UserDefaults::standard().integerForKey(kUsesKey)); }
+long RatingPrompt::usesCount() const {
+    // Whatever is stored, counting one more use cannot overflow.
+    return static_cast<long>(std::clamp<std::int64_t>(UserDefaults::standard().integerForKey(kUsesKey), 0, INT32_MAX));
+}
 
 void RatingPrompt::appLaunched(bool canPromptForRating) {
     auto& defaults = UserDefaults::standard();

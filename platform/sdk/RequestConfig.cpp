@@ -12,9 +12,6 @@ void RequestConfig::setBaseUrl(const std::string& url) {
 
 std::string RequestConfig::baseUrl() { return HttpClient::shared().baseUrl(); }
 
-void RequestConfig::resetForTesting() {
-    std::lock_guard lock(gMutex);
-    gBaseUrl.clear();
-}
+void RequestConfig::resetForTesting() { HttpClient::shared().setBaseUrl(""); }
 
 }  // namespace platform

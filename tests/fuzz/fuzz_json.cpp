@@ -10,5 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Only objects and arrays come back, and what comes back serialises again.
     if (!v.isNone() && !v.isMap() && !v.isArray()) __builtin_trap();
     if (!v.isNone()) (void)v.toJson();
+    // Copies recurse per level too; what the parse lets through must copy safely.
+    platform::Value copy = v;
+    if (!(copy == v)) __builtin_trap();
     return 0;
 }

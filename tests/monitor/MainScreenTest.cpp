@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <netdb.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 #include "platform/sdk/AdBannerView.h"
 #include "platform/foundation/DebugConsole.h"
@@ -10,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "tests/monitor/MainScreenTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/net/HostResolver.h"
 #include "common/RZThemeManager.h"
 
 using namespace mainscreen_test;
@@ -285,6 +292,131 @@ TEST_F(MainScreenTest, IntervalChangeWhileStoppedWaitsForNextAppearance) {
     }
 }
 
+TEST_F(MainScreenTest, AnyStoredIntervalProbesBetweenThreeSecondsAndADay) {
+    showMainScreen();
+    struct Case {
+        platform::Value stored;
+        int interval;
+    };
+    const Case cases[] = {
+        {platform::Value(4294967296LL), 86400},  // 2^32: was cut to 0
+        {platform::Value(4294967297LL), 86400},  // was cut to 1
+        {platform::Value(1e30), 86400},
+        {platform::Value(INT64_MAX), 86400},
+        {platform::Value("99999999999999999999"), 86400},
+        {platform::Value(-4294967293LL), 3},     // was cut to 3 by luck
+        {platform::Value(0), 3},
+        {platform::Value(11), 11},               // beyond the picker's table, kept
+        {platform::Value(86401), 86400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toJson());
+        UserDefaults::standard().setObject(c.stored, "timerDuration");
+        screen->viewWillAppear(false);
+        ASSERT_EQ(screen->timerInterval(), c.interval);
+        const int first = screen->connectCount();
+        pressStart();
+        EXPECT_EQ(screen->connectCount(), first + 1);
+        advance(c.interval - 0.01);
+        EXPECT_EQ(screen->connectCount(), first + 1);
+        advance(0.02);
+        EXPECT_EQ(screen->connectCount(), first + 2);
+        advance(c.interval);
+        EXPECT_EQ(screen->connectCount(), first + 3);
+        pressStart();
+    }
+}
+
+TEST_F(MainScreenTest, AnnouncedIntervalIsClampedToo) {
+    showMainScreen();
+    pressStart();
+    for (auto [announced, interval] : {std::pair{platform::Value(0), 3}, std::pair{platform::Value(1e30), 86400},
+                                       std::pair{platform::Value(-1), 3}, std::pair{platform::Value(4294967296LL), 86400}}) {
+        NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", announced);
+        EXPECT_EQ(screen->timerInterval(), interval);
+        const int count = screen->connectCount();
+        advance(interval - 0.01);
+        EXPECT_EQ(screen->connectCount(), count);
+        advance(0.02);
+        EXPECT_EQ(screen->connectCount(), count + 1);
+    }
+}
+
+// Holds every host-name lookup until released, counting them.
+class StuckResolver {
+public:
+    StuckResolver() {
+        platform::HostResolver::setLookUpForTesting(
+            [state = state_](const std::string&, int, std::vector<platform::HostResolver::Address>&) {
+                std::unique_lock lock(state->mutex);
+                ++state->started;
+                state->mostAtOnce = std::max(state->mostAtOnce, ++state->running);
+                state->changed.wait(lock, [&] { return state->released; });
+                --state->running;
+                state->changed.notify_all();
+                return EAI_AGAIN;
+            });
+    }
+    ~StuckResolver() {
+        release();
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait(lock, [&] { return state_->running == 0; });
+        platform::HostResolver::setLookUpForTesting({});
+    }
+    void release() {
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+    int started() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->started;
+    }
+    int mostAtOnce() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->mostAtOnce;
+    }
+    bool idle() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->running == 0;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        int started = 0;
+        int running = 0;
+        int mostAtOnce = 0;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST_F(MainScreenTest, NameThatNeverResolvesHoldsOneLookupWhateverTheCycles) {
+    StuckResolver resolver;
+    // Two servers on one host: one lookup serves both.
+    storeServers({makeServer("Mist", "Alpha", 7000, "lookup-never-answers.test"),
+                  makeServer("Fog", "Alpha", 7001, "lookup-never-answers.test")});
+    showMainScreen();
+    pressStart();
+    for (int cycle = 0; cycle < 40; ++cycle) advance(3);
+    EXPECT_EQ(attemptLine(), "尝试第41次连接");
+    // Lookup threads start in their own time: give any extra one a moment to show.
+    ASSERT_TRUE(runUntil([&] { return resolver.started() > 0; }));
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(resolver.started(), 1);
+    EXPECT_EQ(resolver.mostAtOnce(), 1);
+    for (const auto& server : screen->currentMonitorServerList()) EXPECT_FALSE(server->isOpen());
+
+    // Once it answers, the name may be looked up again.
+    resolver.release();
+    ASSERT_TRUE(runUntil([&] { return logged("cannot resolve lookup-never-answers.test"); }));
+    advance(3);
+    ASSERT_TRUE(runUntil([&] { return resolver.started() == 2 && resolver.idle(); }));
+    EXPECT_EQ(resolver.mostAtOnce(), 1);
+}
+
 TEST_F(MainScreenTest, NewSelectionWhileRunningProbesAtOnceWithoutCounting) {
     velmora::test::LocalTcpListener open;
     storeServers({makeServer("Old", "Alpha", 1)});
@@ -345,6 +477,67 @@ TEST_F(MainScreenTest, ProcessDyingWhileStoringKeepsOldSelection) {
 
     RZDBManager::resetShareDBManagerForTesting();
     EXPECT_EQ(storedNames(), (std::vector<std::string>{"Old1", "Old2"}));
+}
+
+// A store that refuses a new selection: the player is told, and the screen goes on watching and
+// showing the old selection, which stays stored.
+class RefusedSelectionTest : public MainScreenTest {
+protected:
+    void expectRefusedAndOldKept(const std::function<void()>& refuse, const std::function<void()>& allow) {
+        storeServers({makeServer("Old1", "Alpha", 1), makeServer("Old2", "Alpha", 2)});
+        showMainScreen();
+        pressStart();
+        refuse();
+        screen->didAddNewCitys({makeServer("New", "Beta", 3)});
+
+        auto alerts = platform::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "提示");
+        EXPECT_EQ(alerts[0]->message(), "服务器保存失败，继续监控原来的服务器");
+        ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
+        EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
+
+        EXPECT_EQ(tileText(0, 0), "Old1/未开服/Alpha");
+        EXPECT_EQ(tileText(0, 1), "Old2/未开服/Alpha");
+        ASSERT_EQ(screen->currentMonitorServerList().size(), 2u);
+        EXPECT_TRUE(screen->isStarted());
+        advance(3);
+        EXPECT_EQ(attemptLine(), "尝试第2次连接");
+
+        allow();
+        EXPECT_EQ(storedNames(), (std::vector<std::string>{"Old1", "Old2"}));
+    }
+};
+
+TEST_F(RefusedSelectionTest, ReadOnlyStore) {
+    auto queryOnly = [](bool on) {
+        sqlite3_exec(RZDBManager::shareDBManager().db(), on ? "pragma query_only = 1" : "pragma query_only = 0",
+                     nullptr, nullptr, nullptr);
+    };
+    expectRefusedAndOldKept([&] { queryOnly(true); }, [&] { queryOnly(false); });
+}
+
+TEST_F(RefusedSelectionTest, StoreLockedByAnotherProcess) {
+    sqlite3* other = nullptr;
+    expectRefusedAndOldKept(
+        [&] {
+            ASSERT_EQ(sqlite3_open(platform::FileManager::documentPath("Velmora.sqlite").c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        },
+        [&] {
+            sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        });
+}
+
+TEST_F(RefusedSelectionTest, DamagedStoreIsLeftAsItWas) {
+    const std::string damaged(4096, 'x');
+    writeFile(platform::FileManager::documentPath("Velmora.sqlite"), damaged);
+    showMainScreen();
+    screen->didAddNewCitys({makeServer("New", "Beta", 3)});
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(platform::FileManager::contentsAtPath(platform::FileManager::documentPath("Velmora.sqlite")), damaged);
 }
 
 TEST_F(MainScreenTest, GameButtonPushesOneGameScreenOnlyWithValidIdentity) {

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/VelmoraTest.h"
 
@@ -16,6 +23,16 @@ using platform::UserDefaults;
 using platform::Value;
 
 class StorageTest : public velmora::test::VelmoraTest {};
+
+// The run loop's date and time as a damaged settings file's copy is named after it.
+std::string localDateNow() {
+    const std::time_t now = static_cast<std::time_t>(platform::RunLoop::main().wallNow());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &local);
+    return date;
+}
 
 TEST_F(StorageTest, UnsetKeysReadZeroFalseAndNone) {
     auto& d = UserDefaults::standard();
@@ -53,16 +70,44 @@ TEST_F(StorageTest, UnflushedValuesAreWrittenAtExit) {
     EXPECT_EQ(reopened.stringForKey("com.velmora.nick"), "Nightfall");
 }
 
-TEST_F(StorageTest, DamagedPreferencesStartEmptyAndAreReplacedAtTheNextFlush) {
-    for (const char* junk : {"{not json", "[1,2,3]", "\xff\xfe\x00garbage", ""}) {
-        writeFile(home() + "/Preferences.json", junk);
-        UserDefaults d(home() + "/Preferences.json");
-        EXPECT_EQ(d.integerForKey("themeIndex"), 0) << junk;
+TEST_F(StorageTest, DamagedPreferencesAreKeptAsADatedCopyBeforeTheNextFlushReplacesThem) {
+    useManualClock();
+    const std::string date = localDateNow();
+    const std::string path = home() + "/Preferences.json";
+    const std::vector<std::string> damaged = {"{\"timerDuration\": 7, \"alertSo", "[1,2,3]",
+                                              std::string("\xff\xfe\x00garbage", 10), ""};
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
+        writeFile(path, damaged[i]);
+        UserDefaults d(path);
+        // Found again within the same second: the copies before it keep their names.
+        const std::string copy =
+            home() + "/Preferences.damaged-" + date + (i ? "-" + std::to_string(i + 1) : std::string()) + ".json";
+        EXPECT_TRUE(logged("Preferences.json is damaged; kept as " + copy + "; starting with empty settings"));
+        EXPECT_EQ(FileManager::contentsAtPath(copy), damaged[i]);
+        EXPECT_EQ(d.integerForKey("themeIndex"), 0);
+
         d.setInteger(4, "themeIndex");
         ASSERT_TRUE(d.synchronize());
-        UserDefaults again(home() + "/Preferences.json");
-        EXPECT_EQ(again.integerForKey("themeIndex"), 4);
+        EXPECT_EQ(UserDefaults(path).integerForKey("themeIndex"), 4);
+        EXPECT_EQ(FileManager::contentsAtPath(copy), damaged[i]);
     }
+}
+
+TEST_F(StorageTest, DamagedPreferencesThatCannotBeCopiedAreLeftAsTheyAre) {
+    useManualClock();
+    // Every name a copy could take is in the way.
+    const std::string stem = home() + "/Preferences.damaged-" + localDateNow();
+    writeFile(stem + ".json", "earlier");
+    for (int n = 2; n <= 100; ++n) writeFile(stem + "-" + std::to_string(n) + ".json", "earlier");
+    const std::string path = home() + "/Preferences.json";
+    writeFile(path, "{\"themeIndex\": 3,");
+
+    UserDefaults d(path);
+    EXPECT_TRUE(logged("Preferences.json is damaged and could not be copied"));
+    d.setInteger(4, "themeIndex");
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_EQ(FileManager::contentsAtPath(path), "{\"themeIndex\": 3,");
 }
 
 TEST_F(StorageTest, LooseReadingsFollowFoundation) {
@@ -85,6 +130,55 @@ TEST_F(StorageTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporaries) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(documents())) (void)e, ++files;
     EXPECT_EQ(files, 1);
+}
+
+TEST_F(StorageTest, WriteKilledHalfwayLeavesARecognisableFileThatTheCleanUpRemoves) {
+    namespace fs = std::filesystem;
+    const std::string path = documents() + "/serverlist.ini";
+    writeFile(path, "old catalogue");
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file-size limit kills the writer in the middle of its write, with no core.
+        rlimit size{4096, 4096}, core{0, 0};
+        setrlimit(RLIMIT_CORE, &core);
+        setrlimit(RLIMIT_FSIZE, &size);
+        signal(SIGXFSZ, SIG_DFL);
+        FileManager::writeAtomically(path, std::string(1 << 20, 'x'));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(FileManager::contentsAtPath(path), "old catalogue");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(documents()))
+        if (e.path() != path) left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".serverlist.ini.velmora-tmp-", 0), 0u);
+    EXPECT_TRUE(FileManager::isTemporaryFileName(left[0]));
+
+    // A write still under way keeps its file, and so do files that merely look alike.
+    const std::string busy = home() + "/.Preferences.json.velmora-tmp-AbC123";
+    writeFile(busy, "{");
+    int fd = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const std::vector<std::string> lookalikes = {
+        documents() + "/serverlist.ini.velmora-tmp-AbC123", documents() + "/.serverlist.ini.velmora-tmp-AbC12",
+        documents() + "/.velmora-tmp-AbC123", home() + "/.Preferences.json.tmp-AbC123"};
+    for (const auto& f : lookalikes) writeFile(f, "keep");
+
+    EXPECT_EQ(FileManager::removeLeftoverTemporaryFiles(), 1);
+    EXPECT_FALSE(fs::exists(documents() + "/" + left[0]));
+    EXPECT_TRUE(logged("removed the leftover of an interrupted write: " + documents() + "/" + left[0]));
+    EXPECT_TRUE(fs::exists(busy));
+    for (const auto& f : lookalikes) EXPECT_TRUE(fs::exists(f)) << f;
+
+    ::close(fd);  // the writer is gone
+    EXPECT_EQ(FileManager::removeLeftoverTemporaryFiles(), 1);
+    EXPECT_FALSE(fs::exists(busy));
 }
 
 TEST_F(StorageTest, CopyRefusesToOverwriteAndReportsMissingSource) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
+
 #include "platform/sdk/AdBannerView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -153,6 +156,16 @@ TEST_F(StandInSdkTest, RatingPromptAsksOnceBothLimitsAreReached) {
     OverlayPanel::removeAllPanelsForTesting();
     prompt->appLaunched(true);
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+TEST_F(StandInSdkTest, RatingPromptCountsOnFromAnyStoredUseCount) {
+    auto prompt = RatingPrompt::sharedInstance();
+    auto& defaults = UserDefaults::standard();
+    for (auto [stored, counted] : {std::pair<std::int64_t, std::int64_t>{INT64_MAX, 2147483648LL}, {-5, 1}}) {
+        defaults.setInteger(stored, "RatingPrompt.uses");
+        prompt->appLaunched(false);
+        EXPECT_EQ(defaults.integerForKey("RatingPrompt.uses"), counted) << stored;
+    }
 }
 
 TEST_F(StandInSdkTest, BannerShowsPlaceholderOnceRequested) {
