@@ -1,17 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "common/NSStringZentri.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Value.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/LeaderboardService.h"
 #include "tests/support/ProgramTest.h"
 #include "tests/support/WindowedProgram.h"
 
 using velmora::test::ChildProcess;
+using velmora::test::LeaderboardService;
 using velmora::test::WindowedProgram;
 
 namespace {
@@ -61,8 +76,134 @@ protected:
         run(app, "alert 0");
     }
 
+    // Sends the swipes of a game, one letter each (u, d, l, r), without waiting between them:
+    // the engine works them off in order.
+    static void play(ChildProcess& app, const std::string& moves) {
+        for (char move : moves) {
+            const char* direction = move == 'u' ? "up" : move == 'd' ? "down" : move == 'l' ? "left" : "right";
+            run(app, std::string("swipe ") + direction);
+        }
+    }
+
+    // Waits for the loss alert; answers the dump shown with it, once the slides have ended.
+    static std::vector<std::string> waitForLoss(ChildProcess& app) {
+        for (int i = 0; i < 80; ++i) {
+            run(app, "wait 0.5");
+            auto dump = app.command("dump");
+            for (const auto& line : dump)
+                if (line.rfind("alert title \"失败啦!\"", 0) == 0) return dump;
+        }
+        ADD_FAILURE() << "the game was not lost";
+        return {};
+    }
+
+    // The score box's number and the highest value among the tiles of a dump.
+    static std::pair<std::string, long> resultIn(const std::vector<std::string>& dump) {
+        const std::string marker = "\"总分: ";
+        std::string score;
+        for (const auto& line : dump) {
+            auto at = line.find(marker);
+            if (at != std::string::npos) score = line.substr(at + marker.size(), line.rfind('"') - at - marker.size());
+        }
+        long level = 0;
+        for (const auto& [x, y, name] : tilesIn(dump)) {
+            for (long value = 2; value <= 4096; value *= 2)
+                if (getLevelNameBy(value) == name) level = std::max(level, value);
+        }
+        return {score, level};
+    }
+
+    // The service's entry for the stored identity: score and level.
+    std::optional<std::pair<long, long>> entryAtService() {
+        sqlite3* db = nullptr;
+        std::optional<std::pair<long, long>> entry;
+        if (sqlite3_open_v2(serviceFolder().append("/leaderboard-service.sqlite").c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, "SELECT score, level FROM entries WHERE server = '一区 青云' AND nick = '阿木'", -1,
+                               &statement, nullptr);
+            if (statement && sqlite3_step(statement) == SQLITE_ROW)
+                entry = std::make_pair(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return entry;
+    }
+
+    std::string serviceFolder() const { return home() + "/service"; }
+
+    // Preferences.json as the program last wrote it.
+    platform::Value preferences() const {
+        auto text = platform::FileManager::contentsAtPath(home() + "/Preferences.json");
+        return text ? platform::Value::fromJson(*text) : platform::Value();
+    }
+
     static constexpr int kSeed = 33;
+    // Two games of this seed that are lost quickly, one after the other.
+    static constexpr const char* kFirstGame = "urlrudrlrrrududdduddrddrullr";
+    static constexpr const char* kSecondGame = "ulurudururruuurlrlrlllrllrrrllr";
 };
+
+TEST_F(GameE2ETest, LostGamesReachTheLeaderboardOrWaitInPreferencesUntilItIsBack) {
+    std::filesystem::create_directories(serviceFolder());
+    auto options = LeaderboardService::testOptions(serviceFolder());
+    auto service = std::make_unique<LeaderboardService>(options);
+    const int port = service->port();
+    writeGameSettings(R"("LeaderboardBaseURL": ")" + service->baseUrl() + "\"");
+
+    ChildProcess app;
+    ASSERT_TRUE(app.start({VELMORA_PROGRAM, "--headless"}));
+    openGame(app);
+
+    // A lost game: the alert, and the result at the service with the highest tile of the board.
+    play(app, kFirstGame);
+    auto first = resultIn(waitForLoss(app));
+    ASSERT_FALSE(first.first.empty());
+    for (int i = 0; i < 50 && !entryAtService(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto entry = entryAtService();
+    ASSERT_TRUE(entry) << "no upload arrived";
+    EXPECT_EQ(std::to_string(entry->first), first.first);
+    EXPECT_EQ(entry->second, first.second);
+    run(app, "alert 0");
+
+    // The service goes; the next lost game waits in the preferences.
+    service.reset();
+    run(app, "tap 重置");
+    play(app, kSecondGame);
+    auto second = resultIn(waitForLoss(app));
+    run(app, "alert 0");
+    platform::Value prefs;
+    for (int i = 0; i < 50; ++i) {
+        prefs = preferences();
+        if (prefs["com.velmora.cachescore"].text()) break;
+        run(app, "wait 0.1");
+    }
+    ASSERT_TRUE(prefs["com.velmora.cachescore"].text()) << "nothing cached";
+    EXPECT_EQ(*prefs["com.velmora.cachescore"].text(), second.first);
+    ASSERT_TRUE(prefs["com.velmora.cachelevel"].text());
+    EXPECT_EQ(*prefs["com.velmora.cachelevel"].text(), std::to_string(second.second));
+
+    // The service is back: opening the game again sends the cached result, and once it is
+    // accepted both keys are empty.
+    options.port = port;
+    service = std::make_unique<LeaderboardService>(options);
+    run(app, "nav left");
+    run(app, "wait 0.5");
+    run(app, "tap 小游戏");
+    for (int i = 0; i < 50 && service->callsAnswered() == 0; ++i) run(app, "wait 0.1");
+    EXPECT_EQ(service->callsAnswered(), 1);
+    for (int i = 0; i < 50; ++i) {
+        prefs = preferences();
+        if (prefs["com.velmora.cachescore"].text() && prefs["com.velmora.cachescore"].text()->empty()) break;
+        run(app, "wait 0.1");
+    }
+    ASSERT_TRUE(prefs["com.velmora.cachescore"].text());
+    EXPECT_EQ(*prefs["com.velmora.cachescore"].text(), "");
+    ASSERT_TRUE(prefs["com.velmora.cachelevel"].text());
+    EXPECT_EQ(*prefs["com.velmora.cachelevel"].text(), "");
+    run(app, "quit");
+    EXPECT_EQ(app.waitExit(20), 0);
+}
 
 TEST_F(GameE2ETest, InTheWindowArrowKeysAndDragsPlayTheSameGameAsTheDriversSwipes) {
     if (!WindowedProgram::available()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
