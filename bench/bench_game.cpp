@@ -153,7 +153,7 @@ private:
             if (!v) continue;
             if (pending == v) {
                 out[n++] = v * 2;
-                score += v * 2;
+                score += static_cast<long>(v) * 2;
                 pending = 0;
             } else {
                 if (pending) out[n++] = pending;

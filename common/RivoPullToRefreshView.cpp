@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/foundation/Check.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/Image.h"
@@ -126,6 +127,7 @@ double RivoPullToRefreshView::titleHeight(const std::string& title) {
 }
 
 void RivoPullToRefreshView::layoutSubviews() {
+    VELMORA_CHECK(state_ < titles_.size());
     const std::string& title = titles_[state_];
     titleLabel()->setText(title);
     double th = titleHeight(title);
@@ -257,6 +259,8 @@ void RivoPullToRefreshView::setState(unsigned state) {
     if (state == state_ || state > RivoPullToRefreshStateLoading) return;
     auto self = shared_from_this();  // the handler may drop the last owner
     unsigned previous = state_;
+    // Loading is reached from Triggered (a pull let go) or from startAnimating, never skipped to.
+    VELMORA_CHECK(state != RivoPullToRefreshStateLoading || previous == RivoPullToRefreshStateTriggered);
     state_ = state;
     setNeedsLayout();
     if (state == RivoPullToRefreshStateLoading) {
@@ -327,7 +331,7 @@ void RivoPullToRefreshView::setScrollViewContentInsetForLoading() {
     setScrollViewContentInset(insets);
 }
 
-void RivoPullToRefreshView::setScrollViewContentInset(EdgeInsets insets) {
+void RivoPullToRefreshView::setScrollViewContentInset(EdgeInsets insets) const {
     auto sv = scrollView();
     if (!sv) return;
     View::animate(kInsetAnimationDuration, 0,

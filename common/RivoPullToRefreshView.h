@@ -39,6 +39,8 @@ public:
 
     explicit RivoPullToRefreshView(platform::Rect frame);
     ~RivoPullToRefreshView() override;
+    RivoPullToRefreshView(const RivoPullToRefreshView&) = delete;
+    RivoPullToRefreshView& operator=(const RivoPullToRefreshView&) = delete;
 
     platform::Color arrowColor() const { return arrowColor_; }
     void setArrowColor(platform::Color color) { arrowColor_ = color; }
@@ -100,7 +102,7 @@ public:
     void stopRotatingIcon();
     void resetScrollViewContentInset();
     void setScrollViewContentInsetForLoading();
-    void setScrollViewContentInset(platform::EdgeInsets insets);
+    void setScrollViewContentInset(platform::EdgeInsets insets) const;
 
     // The age of the last refresh as the last-update line words it, for `nowSeconds`.
     std::string lastUpdateText(double nowSeconds) const;

@@ -6,7 +6,10 @@
 // operation that causes it.
 class TesselGameModelProtocol {
 public:
+    TesselGameModelProtocol() = default;
     virtual ~TesselGameModelProtocol();
+    TesselGameModelProtocol(const TesselGameModelProtocol&) = delete;
+    TesselGameModelProtocol& operator=(const TesselGameModelProtocol&) = delete;
 
     virtual void scoreChanged(long newScore) = 0;
     virtual void moveTileFromIndexPath(const platform::IndexPath& fromPath, const platform::IndexPath& toPath,

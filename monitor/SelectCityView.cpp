@@ -48,7 +48,7 @@ void SelectCityView::selectedButtonPressed(platform::Button& button) {
     if (auto d = delegate_.lock()) d->didClickCity(currentCityName_);
 }
 
-void SelectCityView::showSelectedLook(platform::Button& button, bool selected) {
+void SelectCityView::showSelectedLook(platform::Button& button, bool selected) const {
     if (selected) {
         button.setBackgroundColor(RZThemeManager::shareRZThemeManager().currentThemeColor());
         titleLabel()->setTextColor(Color::whiteColor());

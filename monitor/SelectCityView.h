@@ -37,7 +37,7 @@ public:
 private:
     void loadInterfaceFile();
     // The chosen look: white text on the theme colour; else dark-grey text on clear.
-    void showSelectedLook(platform::Button& button, bool selected);
+    void showSelectedLook(platform::Button& button, bool selected) const;
 
     std::weak_ptr<platform::Button> selectButton_;
     std::weak_ptr<platform::Label> titleLabel_;

@@ -16,6 +16,7 @@ public:
     using Text = std::optional<std::string>;
 
     ServerObject() = default;
+    ~ServerObject() override = default;
     ServerObject(const ServerObject&) = delete;
     ServerObject& operator=(const ServerObject&) = delete;
 

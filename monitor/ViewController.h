@@ -35,6 +35,8 @@ public:
 
     ViewController();
     ~ViewController() override;
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/foundation/Check.h"
+
 namespace platform {
 
 namespace {
@@ -58,21 +60,25 @@ std::shared_ptr<Timer> RunLoop::postAfter(double seconds, std::function<void()> 
 }
 
 RunLoop::SourceId RunLoop::addSource(int fd, short events, std::function<void(short)> callback) {
+    VELMORA_CHECK(isMainThread());
     SourceId id = nextSourceId_++;
     sources_.push_back({id, fd, events, std::move(callback)});
     return id;
 }
 
 void RunLoop::removeSource(SourceId id) {
+    VELMORA_CHECK(isMainThread());
     std::erase_if(sources_, [id](const Source& s) { return s.id == id; });
 }
 
 void RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
+    VELMORA_CHECK(isMainThread());
     timer->seq_ = nextTimerSeq_++;
     timers_.push_back(timer);
 }
 
 void RunLoop::removeTimer(const Timer* timer) {
+    VELMORA_CHECK(isMainThread());
     std::erase_if(timers_, [timer](const std::shared_ptr<Timer>& t) { return t.get() == timer; });
 }
 
@@ -113,7 +119,7 @@ bool RunLoop::fireDueTimers() {
     return fired;
 }
 
-void RunLoop::drainWake() {
+void RunLoop::drainWake() const {
     std::uint64_t value;
     while (read(wakeFd_, &value, sizeof value) > 0) {
     }
@@ -141,6 +147,7 @@ void RunLoop::pollSources(int timeoutMs) {
 }
 
 void RunLoop::runOnce(double maxWait) {
+    VELMORA_CHECK(isMainThread());
     runBlocks();
     fireDueTimers();
     double wait = std::max(0.0, maxWait);
@@ -185,6 +192,7 @@ void RunLoop::waitForBackgroundWork() {
 }
 
 void RunLoop::advance(double seconds) {
+    VELMORA_CHECK(isMainThread());
     auto manual = std::dynamic_pointer_cast<ManualClock>(clock_);
     const double target = now() + std::max(0.0, seconds);
     auto settle = [this] {

@@ -84,7 +84,7 @@ private:
     bool eligible(const Timer& timer) const;
     void pollSources(int timeoutMs);
     void waitForBackgroundWork();
-    void drainWake();
+    void drainWake() const;
 
     std::shared_ptr<Clock> clock_;
     RunLoopMode mode_ = RunLoopMode::Default;

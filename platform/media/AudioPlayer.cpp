@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Check.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -76,6 +77,8 @@ void AudioPlayer::setCurrentTime(double seconds) {
 }
 
 void AudioPlayer::run() {
+    // From a halted player only: a second voice or end timer would play on unheard of.
+    VELMORA_CHECK(playing_ && voice_ == 0 && !endTimer_);
     anchor_ = RunLoop::main().now();
     const double length = duration();
     const double loopsDone = std::floor(played_ / length);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/foundation/Check.h"
 #include "platform/foundation/Format.h"
 
 namespace platform {
@@ -48,6 +49,7 @@ bool AsyncSocket::connectToHost(const std::string& host, std::uint16_t port, dou
         if (error) *error = std::move(why);
         return false;
     };
+    VELMORA_CHECK(RunLoop::isMainThread());
     if (state_ != State::Idle) return refuse("the socket is already connecting or connected; disconnect first");
     if (host.empty()) return refuse("no host to connect to");
     auto self = shared_from_this();
@@ -103,6 +105,7 @@ void AsyncSocket::didResolve(std::uint64_t attempt, std::vector<Address> address
 }
 
 bool AsyncSocket::connectNextAddress() {
+    VELMORA_CHECK(state_ == State::Connecting && fd_ < 0);
     while (nextAddress_ < addresses_.size()) {
         const Address& a = addresses_[nextAddress_++];
         fd_ = ::socket(a.storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

@@ -1,5 +1,10 @@
 #include "platform/net/HttpReplyCache.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
 #include "platform/crypto/MD5.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
@@ -13,6 +18,21 @@ std::string pathFor(const std::string& key) {
     std::string name;
     for (auto byte : md5Digest(key)) name += format("%02x", byte);
     return HttpReplyCache::directory() + "/" + name + ".json";
+}
+
+// Removes the oldest entries beyond the limit.
+void prune() {
+    std::error_code ec;
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(HttpReplyCache::directory(), ec)) {
+        if (entry.path().extension() != ".json") continue;
+        auto written = entry.last_write_time(ec);
+        if (!ec) entries.emplace_back(written, entry.path());
+    }
+    if (entries.size() <= HttpReplyCache::kMaximumEntries) return;
+    const auto excess = static_cast<std::ptrdiff_t>(entries.size() - HttpReplyCache::kMaximumEntries);
+    std::nth_element(entries.begin(), entries.begin() + excess, entries.end());
+    for (auto it = entries.begin(); it != entries.begin() + excess; ++it) std::filesystem::remove(it->second, ec);
 }
 
 }  // namespace
@@ -36,7 +56,10 @@ bool HttpReplyCache::store(const std::string& key, const Value& reply, double sa
     // The reply is kept as text, so the file nests no deeper than the reply itself.
     ValueMap file{{"key", Value(key)}, {"savedAt", Value(savedAt)}, {"reply", Value(reply.toJson())}};
     std::string error;
-    if (FileManager::writeAtomically(pathFor(key), Value(std::move(file)).toJson(), &error)) return true;
+    if (FileManager::writeAtomically(pathFor(key), Value(std::move(file)).toJson(), &error)) {
+        prune();
+        return true;
+    }
     DebugConsole::log("reply cache not written: " + error);
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,8 @@ namespace platform {
 
 // Parsed replies kept on disk under the application's home, so they outlive the process.
 // Each entry is one file named by the MD5 of its key; the key is stored inside and checked.
+// Keys that hold a time stamp make a new entry on every call, so only the newest entries are
+// kept.
 class HttpReplyCache {
 public:
     struct Entry {
@@ -19,7 +22,10 @@ public:
     // <home>/Caches/HttpReplies
     static std::string directory();
     static std::optional<Entry> load(const std::string& key);
-    // Replaces the entry atomically; false (with a console line) when it cannot be written.
+    static constexpr std::size_t kMaximumEntries = 256;
+
+    // Replaces the entry atomically, then lets the oldest entries beyond kMaximumEntries go;
+    // false (with a console line) when it cannot be written.
     static bool store(const std::string& key, const Value& reply, double savedAt);
 };
 

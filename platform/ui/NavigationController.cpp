@@ -12,7 +12,7 @@ namespace {
 constexpr double kUnderlapShift = 0.3;
 }  // namespace
 
-NavigationController::NavigationController(std::shared_ptr<ViewController> rootViewController) {
+NavigationController::NavigationController(const std::shared_ptr<ViewController>& rootViewController) {
     if (!rootViewController) return;
     stack_.push_back(rootViewController);
     addChildViewController(rootViewController);
@@ -76,7 +76,7 @@ void NavigationController::refreshBar() {
     });
 }
 
-void NavigationController::pushViewController(std::shared_ptr<ViewController> controller, bool animated) {
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
     if (!controller) return;
     if (std::find(stack_.begin(), stack_.end(), controller) != stack_.end() ||
         (controller->parentViewController() && controller->parentViewController() != this)) {

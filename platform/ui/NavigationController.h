@@ -14,14 +14,14 @@ namespace platform {
 class NavigationController : public ViewController {
 public:
     NavigationController() = default;
-    explicit NavigationController(std::shared_ptr<ViewController> rootViewController);
+    explicit NavigationController(const std::shared_ptr<ViewController>& rootViewController);
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
     std::shared_ptr<ViewController> topViewController() const;
     // The top controller, or what it presents.
     std::shared_ptr<ViewController> visibleViewController() const;
 
-    void pushViewController(std::shared_ptr<ViewController> controller, bool animated);
+    void pushViewController(const std::shared_ptr<ViewController>& controller, bool animated);
     // None when only the root is left.
     std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
     // The controllers taken off, bottom first.

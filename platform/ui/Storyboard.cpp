@@ -57,7 +57,7 @@ std::shared_ptr<Storyboard> Storyboard::storyboardWithName(const std::string& na
     auto text = readFile(*path);
     Value contents = text ? Value::fromJson(*text) : Value();
     if (!contents.isMap()) DebugConsole::log("Storyboard '" + name + "' is not valid JSON: " + *path);
-    return storyboardWithContents(name, std::move(contents));
+    return storyboardWithContents(name, contents);
 }
 
 std::shared_ptr<Storyboard> Storyboard::storyboardWithContents(const std::string& name, const Value& contents) {
@@ -86,7 +86,8 @@ std::shared_ptr<ViewController> Storyboard::instantiateViewControllerWithIdentif
         return std::make_shared<ViewController>();
     }
     const Value& s = scene(identifier);
-    std::string className = s["class"].text() ? *s["class"].text() : identifier;
+    const std::string* declaredClass = s["class"].text();
+    std::string className = declaredClass ? *declaredClass : identifier;
     auto factory = controllerFactory(className);
     std::shared_ptr<ViewController> controller = factory ? factory() : nullptr;
     if (!controller) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/AttributeValues.h"
+#include "platform/foundation/Check.h"
 #include "platform/foundation/DebugConsole.h"
 
 namespace platform {
@@ -225,7 +226,9 @@ std::shared_ptr<View> TableView::makeHeader(long section) {
     if (auto delegate = tableDelegate_.lock()) {
         if (auto view = delegate->viewForHeaderInSection(*this, section)) return view;
     }
-    if (!isStatic() || !staticSections_[section].headerTitle) return nullptr;
+    if (!isStatic()) return nullptr;
+    VELMORA_CHECK(section >= 0 && section < static_cast<long>(staticSections_.size()));
+    if (!staticSections_[section].headerTitle) return nullptr;
     auto header = std::make_shared<View>();
     header->setBackgroundColor(Color::white(0.94f));
     auto label = std::make_shared<Label>(Rect(TableViewCell::kTextIndent, 0, bounds().width() - 2 * TableViewCell::kTextIndent,

@@ -7,6 +7,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/AttributeValues.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/foundation/Check.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -264,8 +265,10 @@ std::shared_ptr<View> View::viewWithTag(int tag) {
 void View::addSubview(const std::shared_ptr<View>& view) { insertSubview(view, subviews_.size()); }
 
 void View::insertSubview(const std::shared_ptr<View>& view, size_t index) {
+    VELMORA_CHECK(RunLoop::isMainThread());
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
-    std::shared_ptr<View> keep = view;
+    // `view` may be an element of the old superview's list, which changes below.
+    std::shared_ptr<View> keep = view;  // NOLINT(performance-unnecessary-copy-initialization)
     Window* oldWindow = view->window();
     if (view->superview_ == this) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
@@ -298,6 +301,7 @@ void View::insertSubviewAbove(const std::shared_ptr<View>& view, const View* sib
 }
 
 void View::removeFromSuperview() {
+    VELMORA_CHECK(RunLoop::isMainThread());
     View* parent = superview_;
     if (!parent) return;
     auto it = std::find_if(parent->subviews_.begin(), parent->subviews_.end(),
@@ -538,7 +542,7 @@ void View::animate(double duration, const std::function<void()>& animations, std
     animate(duration, 0, AnimationOptionNone, animations, std::move(completion));
 }
 
-void View::removeAllAnimations() { Animator::shared().removeAllAnimations(*this); }
+void View::removeAllAnimations() const { Animator::shared().removeAllAnimations(*this); }
 
 bool View::hasRunningAnimations() const { return Animator::shared().hasAnimations(*this); }
 

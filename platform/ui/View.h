@@ -229,7 +229,7 @@ public:
     static void animate(double duration, const std::function<void()>& animations,
                         std::function<void(bool finished)> completion = {});
     // Ends every running property animation of this view (completions get false).
-    void removeAllAnimations();
+    void removeAllAnimations() const;
     bool hasRunningAnimations() const;
 
 protected:

@@ -60,7 +60,7 @@ bool pngHasColor(const std::string& path, int width, int height, std::uint32_t r
         auto* data = cairo_image_surface_get_data(png);
         int stride = cairo_image_surface_get_stride(png);
         for (int row = 0; row < height && !found; ++row) {
-            auto* pixels = reinterpret_cast<std::uint32_t*>(data + row * stride);
+            auto* pixels = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(row) * stride);
             for (int col = 0; col < width && !found; ++col) found = (pixels[col] & 0xFFFFFF) == rgb;
         }
     }

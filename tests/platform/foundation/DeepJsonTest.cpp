@@ -22,7 +22,7 @@ class DeepJsonTest : public velmora::test::VelmoraTest {
 protected:
     void TearDown() override {
         unsetenv("VELMORA_INFO");
-        platform::Bundle::main().reload();
+        platform::Bundle::main().reloadForTesting();
         VelmoraTest::TearDown();
     }
 };
@@ -57,9 +57,16 @@ TEST_F(DeepJsonTest, NestingUpToTheLimitParsesAndDeeperIsRefusedWithAConsoleLine
 
 TEST_F(DeepJsonTest, AValueBuiltDeeperThanTheLimitSerialisesCutOff) {
     Value v(1);
-    for (int i = 0; i < 3000; ++i) v = Value(platform::ValueArray{std::move(v)});
+    for (int i = 0; i < 300; ++i) {
+        platform::ValueArray wrapper;
+        wrapper.push_back(std::move(v));
+        v = Value(std::move(wrapper));
+    }
     Value back = Value::fromJson(v.toJson());
-    EXPECT_TRUE(back.isArray()) << "the cut-off text is still readable";
+    ASSERT_TRUE(back.isArray()) << "the cut-off text is still readable";
+    int depth = 0;
+    for (const Value* level = &back; level->isArray(); level = &level->array()->front()) ++depth;
+    EXPECT_EQ(depth, 256);
 }
 
 TEST_F(DeepJsonTest, DeeplyNestedPreferencesAreDamagedAndRewrittenSmall) {
@@ -92,7 +99,7 @@ TEST_F(DeepJsonTest, NestedPreferencesWithinTheLimitAreNotRewrittenMuchBigger) {
 TEST_F(DeepJsonTest, ADeeplyNestedSettingsOverlayIsIgnoredAndTheShippedSettingsStay) {
     writeFile(home() + "/info.json", "{\"CFBundleDisplayName\": " + nestedArrays(28000) + "}");
     setenv("VELMORA_INFO", (home() + "/info.json").c_str(), 1);
-    platform::Bundle::main().reload();
+    platform::Bundle::main().reloadForTesting();
     EXPECT_EQ(platform::Bundle::main().infoString("CFBundleDisplayName"), "Velmora");
     EXPECT_TRUE(logged(kRefused));
     EXPECT_TRUE(logged("VELMORA_INFO is not a readable JSON object"));

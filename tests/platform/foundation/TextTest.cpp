@@ -57,7 +57,9 @@ TEST(ScannerTest, HexReadingStopsAtTheFirstNonDigitAndSaturates) {
     for (const auto& c : cases) {
         std::uint32_t v = 0;
         EXPECT_EQ(platform::scanHexInt(c.text, &v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
 }
 

@@ -1,3 +1,6 @@
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -241,6 +244,45 @@ TEST_F(HttpRequestTest, TheLayerLetsTheRequestAndItsCallbacksGoAfterTheyRan) {
     EXPECT_TRUE(heldByCallback.expired());
 }
 
+// A certificate for 127.0.0.1 that signs itself, so no trust store knows it.
+std::pair<X509*, EVP_PKEY*> selfSignedCertificate() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    return {cert, key};
+}
+
+TEST_F(HttpRequestTest, HttpsVerifiesThePeer) {
+    auto [cert, key] = selfSignedCertificate();
+    httplib::SSLServer tls(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    std::atomic<int> answered{0};
+    tls.Post("/board/user/test.json", [&](const httplib::Request&, httplib::Response& r) {
+        ++answered;
+        r.set_content("{}", "application/json");
+    });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    std::thread serving([&] { tls.listen_after_bind(); });
+    while (!tls.is_running()) std::this_thread::yield();
+
+    HttpClient::shared().setBaseUrl("https://127.0.0.1:" + std::to_string(port) + "/board/");
+    auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
+    EXPECT_EQ(send(request).failures, 1);
+    EXPECT_EQ(request->statusCode(), 0);
+    EXPECT_EQ(answered, 0) << "an untrusted certificate ends the transfer before the request is sent";
+    tls.stop();
+    serving.join();
+}
+
 class HttpCacheTest : public HttpRequestTest {
 protected:
     void SetUp() override {
@@ -314,6 +356,22 @@ TEST_F(HttpCacheTest, ADamagedCacheFileIsAMiss) {
     EXPECT_TRUE(cached()->storedJson().isNone());
     EXPECT_EQ(send(cached()).successes, 1);
     EXPECT_EQ(transfers_, 2);
+}
+
+TEST_F(HttpCacheTest, OnlyTheNewestEntriesAreKept) {
+    namespace fs = std::filesystem;
+    const std::string folder = platform::HttpReplyCache::directory();
+    for (std::size_t i = 0; i < platform::HttpReplyCache::kMaximumEntries + 5; ++i) {
+        ASSERT_TRUE(platform::HttpReplyCache::store("key " + std::to_string(i), Value(platform::ValueArray{}), 0));
+        // Distinct write times, oldest first.
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::seconds(1));
+    }
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())),
+              platform::HttpReplyCache::kMaximumEntries);
+    EXPECT_FALSE(platform::HttpReplyCache::load("key 4"));
+    EXPECT_TRUE(platform::HttpReplyCache::load("key 5"));
+    EXPECT_TRUE(platform::HttpReplyCache::load("key 260"));
 }
 
 }  // namespace
