@@ -362,7 +362,10 @@ void TesselNumberTileGameViewController::insertTileAtIndexPath(const IndexPath& 
 
 // Sharing
 
-void TesselNumberTileGameViewController::showShare() { platform::DebugConsole::log("TODO share panel"); }
+// The share panel is not part of the application yet: the choice is only written down.
+void TesselNumberTileGameViewController::showShare() {
+    platform::DebugConsole::log("TesselNumberTileGameViewController: no share panel to show");
+}
 
 // The leaderboard
 

@@ -287,6 +287,18 @@ TEST_F(GameScreenTest, TheMoveThatFillsTheLastCellForGoodShowsTheLossAlert) {
     EXPECT_TRUE(platform::OverlayPanel::visiblePanels().empty());
 }
 
+TEST_F(GameScreenTest, ShareComesOneSecondAfterTheEndAlertCloses) {
+    openGame();
+    setBoard(boardWithTopRow({128, 256, 1024, 1024, 512}));
+    swipe(platform::SwipeDirectionLeft);
+    ASSERT_TRUE(frontAlert());
+    frontAlert()->clickButtonAtIndex(1);
+    advance(0.9);
+    EXPECT_FALSE(logged("no share panel to show"));
+    advance(0.2);
+    EXPECT_TRUE(logged("no share panel to show"));
+}
+
 TEST_F(GameScreenTest, TheLeaderboardButtonSaysSoWhileThereIsNoLeaderboardScreen) {
     openGame();
     screen->navigationItem()->rightBarButtonItem()->perform();

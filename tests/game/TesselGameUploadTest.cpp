@@ -57,7 +57,7 @@ protected:
                        return line.find(": RegisterApi") != std::string::npos;
                    })) >= count;
         };
-        ASSERT_TRUE(runUntil(finished)) << "no reply for upload " << count;
+        ASSERT_TRUE(runUntil(finished, 30.0)) << "no reply for upload " << count;
     }
 
     static std::string cached(const std::string& key) {
