@@ -52,7 +52,7 @@ void TesselControlView::setupSubviews() {
     if (exitButtonEnabled_) addButton(titledButton({160, 0, 70, 30}, "EXIT"), &TesselControlView::exitButtonTapped);
 }
 
-void TesselControlView::addButton(std::shared_ptr<Button> button, void (TesselControlView::*action)()) {
+void TesselControlView::addButton(const std::shared_ptr<Button>& button, void (TesselControlView::*action)()) {
     // Lights up while touched.
     button->addTarget([](platform::Control& sender) { sender.setAlpha(0.5); },
                       platform::ControlEventTouchDown | platform::ControlEventTouchDragInside);

@@ -41,7 +41,7 @@ public:
 
 private:
     void setupSubviews();
-    void addButton(std::shared_ptr<platform::Button> button, void (TesselControlView::*action)());
+    void addButton(const std::shared_ptr<platform::Button>& button, void (TesselControlView::*action)());
     void tell(void (TesselControlViewProtocol::*call)());
 
     bool moveButtonsEnabled_ = false;

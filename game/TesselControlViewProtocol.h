@@ -3,7 +3,10 @@
 // What the move-button panel asks of its owner.
 class TesselControlViewProtocol {
 public:
+    TesselControlViewProtocol() = default;
     virtual ~TesselControlViewProtocol();
+    TesselControlViewProtocol(const TesselControlViewProtocol&) = delete;
+    TesselControlViewProtocol& operator=(const TesselControlViewProtocol&) = delete;
 
     virtual void upButtonTapped() = 0;
     virtual void downButtonTapped() = 0;

@@ -102,7 +102,7 @@ void TesselGameboardView::moveTileOne(const std::optional<IndexPath>& startA, co
 }
 
 void TesselGameboardView::slide(const std::vector<std::shared_ptr<TesselTileView>>& tiles, const IndexPath& end,
-                                std::function<void(bool finished)> completion) {
+                                std::function<void(bool finished)> completion) const {
     // Placed by centre, so a tile that is scaled while it grows or pops still lands on its cell.
     const auto origin = cellOrigin(end);
     View::animate(

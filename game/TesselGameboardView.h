@@ -67,7 +67,7 @@ private:
     std::shared_ptr<TesselTileView> tileAt(const std::optional<IndexPath>& path) const;
     // Moves the tiles to the cell over kSlideDuration, from where they are shown now.
     void slide(const std::vector<std::shared_ptr<TesselTileView>>& tiles, const IndexPath& end,
-               std::function<void(bool finished)> completion);
+               std::function<void(bool finished)> completion) const;
     // The end of a merging slide: the mover takes the value, the merged-away tile goes, and
     // the mover pops when the slide ran to its end.
     static void finishMerge(const std::shared_ptr<TesselTileView>& survivor, const std::shared_ptr<TesselTileView>& merged,

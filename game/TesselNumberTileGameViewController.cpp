@@ -53,7 +53,7 @@ using ReplyHandler = std::function<void(const std::optional<std::string>& replyT
 // Sends a result under the stored identity to the leaderboard service; exactly one of the
 // callbacks runs, on the main thread.
 void startRegisterApi(const std::optional<std::string>& score, const std::optional<std::string>& level,
-                      ReplyHandler success, std::function<void()> failure) {
+                      const ReplyHandler& success, const std::function<void()>& failure) {
     auto& defaults = UserDefaults::standard();
     auto api = std::make_shared<RegisterApi>(defaults.stringForKey(kServerKey), defaults.stringForKey(kNickKey), score,
                                              level);

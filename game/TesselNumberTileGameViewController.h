@@ -41,6 +41,8 @@ public:
 
     TesselNumberTileGameViewController();
     ~TesselNumberTileGameViewController() override;
+    TesselNumberTileGameViewController(const TesselNumberTileGameViewController&) = delete;
+    TesselNumberTileGameViewController& operator=(const TesselNumberTileGameViewController&) = delete;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;

@@ -125,6 +125,7 @@ inline std::vector<std::vector<unsigned long>> boardWithTopRow(std::vector<unsig
     std::vector<std::vector<unsigned long>> rows{std::move(top)};
     for (int r = 1; r < 5; ++r) {
         std::vector<unsigned long> row;
+        row.reserve(5);
         for (int s = 0; s < 5; ++s) row.push_back((r + s) % 2 == 0 ? 8 : 16);
         rows.push_back(row);
     }
