@@ -9,6 +9,7 @@
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "game/GameClasses.h"
 #include "leaderboard/LeaderboardClasses.h"
 #include "monitor/MonitorClasses.h"
 #include "platform/sdk/PushService.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/sdk/SdkClasses.h"
 #include "monitor/ServerListClasses.h"
+#include "monitor/ViewController.h"
 #include "settings/SettingsClasses.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/sdk/TencentOAuth.h"
@@ -33,6 +35,7 @@ AppDelegate::AppDelegate() {
     platform::registerSdkClasses();
     registerMonitorClasses();
     registerServerListClasses();
+    ViewController::setGameScreenFactory(gameScreenFactory());
     registerSettingsClasses();
     registerLeaderboardClasses();
 }

@@ -309,3 +309,50 @@ void BM_ScrollLeaderboard10000(benchmark::State& state) {
 BENCHMARK(BM_ScrollLeaderboard10000)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace leaderboard_bench
+
+// The game screen at 2x in the middle of a move on a full board (target: under 4 ms a frame):
+// of its 25 tiles 20 are halfway through their slides and 5 are being merged into, and the
+// new tile of the move grows in. Time stands still on a manual clock so every frame draws the
+// same moment.
+#include "game/TesselGameboardView.h"
+#include "game/TesselNumberTileGameViewController.h"
+#include "game/TesselTileView.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/IndexPath.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+void BM_RenderGameScreenMidSlide(benchmark::State& state) {
+    platform::RunLoop::main().useManualClock();
+    platform::UserDefaults::standard().setBool(true, "com.velmora.gamerule");  // no rules alert over the board
+    auto game = TesselNumberTileGameViewController::numberTileGameWithDimension(5, 4096, platform::Color::whiteColor(),
+                                                                               true, false, true);
+    auto window = std::make_shared<platform::Window>();
+    window->setRootViewController(std::make_shared<platform::NavigationController>(game));
+    window->makeKeyAndVisible();
+    game->gameboard()->reset();
+    game->model()->reset();
+    const unsigned long row[] = {2, 2, 4, 4, 8};
+    for (long r = 0; r < 5; ++r) {
+        for (long s = 0; s < 5; ++s) game->model()->insertTileWithValue(row[s] << r, platform::IndexPath::indexPathForRow(r, s));
+    }
+    platform::RunLoop::main().advance(1.0);
+    game->leftButtonTapped();
+    platform::RunLoop::main().advance(TesselGameboardView::kSlideDuration / 2);
+
+    platform::Renderer renderer;
+    for (auto _ : state) {
+        platform::markDisplayDirty();
+        benchmark::DoNotOptimize(renderer.renderScreen(*window));
+    }
+    double tiles = 0;
+    for (const auto& child : game->gameboard()->subviews()) tiles += dynamic_cast<TesselTileView*>(child.get()) ? 1 : 0;
+    state.counters["tiles"] = tiles;
+    window.reset();
+    game.reset();
+    platform::RunLoop::main().setClock(std::make_shared<platform::SystemClock>());
+}
+BENCHMARK(BM_RenderGameScreenMidSlide)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "game/TesselControlViewProtocol.h"
+
+TesselControlViewProtocol::~TesselControlViewProtocol() = default;

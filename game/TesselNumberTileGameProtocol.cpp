@@ -1,0 +1,3 @@
+#include "game/TesselNumberTileGameProtocol.h"
+
+TesselNumberTileGameProtocol::~TesselNumberTileGameProtocol() = default;

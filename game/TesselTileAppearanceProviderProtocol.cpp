@@ -1,0 +1,3 @@
+#include "game/TesselTileAppearanceProviderProtocol.h"
+
+TesselTileAppearanceProviderProtocol::~TesselTileAppearanceProviderProtocol() = default;
