@@ -52,7 +52,7 @@ protected:
 
 // Disabled until the game screen is part of the program: it needs the game's screen, its seeded
 // spawns and its upload.
-TEST_F(GameIdentityE2ETest, DISABLED_ChosenIdentityPlaysUploadsAndShowsOnTheLeaderboardThenStays) {
+TEST_F(GameIdentityE2ETest, ChosenIdentityPlaysUploadsAndShowsOnTheLeaderboardThenStays) {
     {
         ChildProcess app;
         start(app, "stderr-1.txt");

@@ -299,12 +299,12 @@ TEST_F(GameScreenTest, ShareComesOneSecondAfterTheEndAlertCloses) {
     EXPECT_TRUE(logged("no share panel to show"));
 }
 
-TEST_F(GameScreenTest, TheLeaderboardButtonSaysSoWhileThereIsNoLeaderboardScreen) {
+TEST_F(GameScreenTest, TheLeaderboardButtonPushesTheLeaderboardScene) {
     openGame();
     screen->navigationItem()->rightBarButtonItem()->perform();
     advance(1.0);
-    EXPECT_EQ(navigation->topViewController(), screen);
-    EXPECT_TRUE(logged("no leaderboard screen"));
+    ASSERT_NE(navigation->topViewController(), screen);
+    EXPECT_FALSE(logged("no leaderboard screen"));
 }
 
 }  // namespace
