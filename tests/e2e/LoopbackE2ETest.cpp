@@ -49,7 +49,9 @@ TEST_F(LoopbackE2ETest, OutOfTheBoxEveryConnectionStaysOnLoopback) {
     const std::string trace = home() + "/connect.trace";
     {
         ChildProcess app;
-        ASSERT_TRUE(app.start({*strace, "-f", "-qq", "-e", "trace=connect", "-o", trace, VELMORA_PROGRAM, "--headless"},
+        // The leak checker stops a traced process (it traces the process itself), so it is off here.
+        ASSERT_TRUE(app.start({*strace, "-f", "-qq", "-e", "trace=connect", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", trace,
+                               VELMORA_PROGRAM, "--headless"},
                               home() + "/stderr.txt"));
         run(app, "wait 1");
         run(app, "tap 开始监控");
