@@ -1,5 +1,8 @@
 #include "game/TesselNumberTileGameViewController.h"
 
+#include "settings/ShareMessageStep.h"
+#include "settings/UIShareView.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -364,7 +367,19 @@ void TesselNumberTileGameViewController::insertTileAtIndexPath(const IndexPath& 
 
 // The share panel is not part of the application yet: the choice is only written down.
 void TesselNumberTileGameViewController::showShare() {
-    platform::DebugConsole::log("TesselNumberTileGameViewController: no share panel to show");
+    auto self = sharedSelf();
+    auto panel = UIShareView::initWithDlegate(self);
+    panel->setShareViewDelegate(self);
+    panel->show();
+}
+
+void TesselNumberTileGameViewController::didSelectAtIndex(UIShareView&, long index) {
+    ShareMessageStep::didSelectAtIndex(*this, sharedSelf(), index);
+}
+
+void TesselNumberTileGameViewController::didFinishWithResult(platform::MessageComposeViewController& controller,
+                                                             int result) {
+    ShareMessageStep::didFinishWithResult(controller, result);
 }
 
 // The leaderboard

@@ -13,11 +13,13 @@
 #include "game/TesselNumberTileGameProtocol.h"
 #include "game/TesselScoreView.h"
 #include "platform/sdk/AdBannerView.h"
+#include "platform/sdk/MessageComposeViewController.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AlertViewDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ViewController.h"
+#include "settings/ShareViewDelegate.h"
 
 // The mini-game's screen, "Korveth2048": the score box and the board over the engine, swipes
 // as moves, a spawn or the end-of-game alert after every move that changed the board, the
@@ -26,7 +28,9 @@
 class TesselNumberTileGameViewController : public platform::ViewController,
                                            public TesselGameModelProtocol,
                                            public TesselControlViewProtocol,
-                                           public platform::AlertViewDelegate {
+                                           public platform::AlertViewDelegate,
+                                           public ShareViewDelegate,
+                                           public platform::MessageComposeViewControllerDelegate {
 public:
     using RandomSource = TesselGameModel::RandomSource;
 
@@ -57,6 +61,8 @@ public:
     // Alerts: the reset confirmation, the loss and the win.
     void clickedButtonAtIndex(platform::AlertView& alertView, long buttonIndex) override;
     void showShare();
+    void didSelectAtIndex(UIShareView& shareView, long index) override;
+    void didFinishWithResult(platform::MessageComposeViewController& controller, int result) override;
 
     // Moves, from the swipes and the move-button panel.
     void upButtonTapped() override;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/UIShareView.h"
 #include "common/NSStringZentri.h"
 #include "platform/sdk/AdBannerView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -293,10 +294,15 @@ TEST_F(GameScreenTest, ShareComesOneSecondAfterTheEndAlertCloses) {
     swipe(platform::SwipeDirectionLeft);
     ASSERT_TRUE(frontAlert());
     frontAlert()->clickButtonAtIndex(1);
+    auto sharePanelShown = [this] {
+        for (const auto& child : window->subviews())
+            if (std::dynamic_pointer_cast<UIShareView>(child)) return true;
+        return false;
+    };
     advance(0.9);
-    EXPECT_FALSE(logged("no share panel to show"));
+    EXPECT_FALSE(sharePanelShown());
     advance(0.2);
-    EXPECT_TRUE(logged("no share panel to show"));
+    EXPECT_TRUE(sharePanelShown());
 }
 
 TEST_F(GameScreenTest, TheLeaderboardButtonPushesTheLeaderboardScene) {
