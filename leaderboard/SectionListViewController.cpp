@@ -14,7 +14,7 @@ void SectionListViewController::viewDidLoad() {
 void SectionListViewController::parseListFile() {
     auto catalogue = ServerCatalogue::parseListFile();
     if (!catalogue) return;
-    // The records live on only inside the section map.
+    // The section map's lists keep the catalogue text (and its records) alive on their own.
     sectionArrayM_ = std::move(catalogue->sectionList);
     sectionData_ = std::move(catalogue->sectionData);
     if (auto table = sectionTableView()) table->reloadData();

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Utf16.h"
@@ -17,6 +20,45 @@ namespace {
 
 constexpr char kListFile[] = "serverlist.ini";
 constexpr size_t kFieldCount = 10;
+constexpr size_t kRecordsPerPage = 256;
+
+// Memory for the catalogue's text and line index. A large block gets a mapping of its own in
+// 2 MiB pages: faulting in a large text page by 4 KiB page costs more than scanning it. An
+// element is left uninitialised when the vector grows, since read() or a copy fills it.
+template <class T>
+struct BulkAllocator {
+    using value_type = T;
+    static constexpr size_t kLargePage = size_t{2} << 20;
+
+    BulkAllocator() = default;
+    template <class U>
+    BulkAllocator(const BulkAllocator<U>&) {}
+
+    static size_t mappedBytes(size_t n) { return (n * sizeof(T) + kLargePage - 1) / kLargePage * kLargePage; }
+
+    T* allocate(size_t n) {
+        if (n * sizeof(T) < kLargePage) return std::allocator<T>().allocate(n);
+        void* p = ::mmap(nullptr, mappedBytes(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        ::madvise(p, mappedBytes(n), MADV_HUGEPAGE);  // only a hint: 4 KiB pages work too
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n * sizeof(T) < kLargePage)
+            std::allocator<T>().deallocate(p, n);
+        else
+            ::munmap(p, mappedBytes(n));
+    }
+    template <class U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const BulkAllocator&, const BulkAllocator&) { return true; }
+};
 
 // The leading decimal integer: blanks skipped, an optional sign, digits up to the first
 // other character; nothing numeric gives 0, too large a value the nearest 32-bit limit.
@@ -60,85 +102,178 @@ std::shared_ptr<ServerObject> serverFromFields(const std::array<std::string_view
     return server;
 }
 
-ServerCatalogue::ServerList parseServers(std::string_view text) {
-    ServerCatalogue::ServerList servers;
-    std::array<std::string_view, kFieldCount> fields;
-    size_t start = 0;
+// How many tab bytes lie in [p, end), eight bytes at a time: a word XORed with tabs has a
+// zero byte where a tab was, and the zero bytes are found without a carry crossing bytes.
+size_t countTabs(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    size_t count = 0;
     for (;;) {
-        size_t stop = text.find('\n', start);
-        std::string_view line = text.substr(start, stop == std::string_view::npos ? std::string_view::npos : stop - start);
-        if (splitFields(line, fields)) servers.push_back(serverFromFields(fields));
-        if (stop == std::string_view::npos) break;
-        start = stop + 1;
-    }
-    return servers;
-}
-
-// Section names in order of first appearance, and each section's run of adjacent servers;
-// a later run of the same section replaces an earlier one.
-void groupSections(ServerCatalogue& catalogue) {
-    const auto& servers = catalogue.serverListArray;
-    size_t runStart = 0;
-    for (size_t i = 1; i <= servers.size(); ++i) {
-        if (i < servers.size() && *servers[i]->sectionName() == *servers[runStart]->sectionName()) continue;
-        const std::string& name = *servers[runStart]->sectionName();
-        auto [entry, isNew] = catalogue.sectionData.try_emplace(name);
-        if (isNew) catalogue.sectionList.push_back(name);
-        entry->second.assign(servers.begin() + static_cast<std::ptrdiff_t>(runStart),
-                             servers.begin() + static_cast<std::ptrdiff_t>(i));
-        runStart = i;
+        const auto left = static_cast<size_t>(end - p);
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, std::min<size_t>(left, 8));  // bytes past the end stay 0, no tab
+        const std::uint64_t x = word ^ (kOnes * '\t');
+        const std::uint64_t zeroBytes = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += static_cast<size_t>(((zeroBytes >> 7) * kOnes) >> 56);
+        if (left <= 8) return count;
+        p += 8;
     }
 }
-
-// A regular file's bytes, mapped read-only for as long as this lives: a large catalogue is
-// parsed where it lies instead of being copied first.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            size_ = static_cast<size_t>(st.st_size);
-            readable_ = true;
-            if (size_ > 0) {
-                data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-                if (data_ == MAP_FAILED) {
-                    data_ = nullptr;
-                    readable_ = false;
-                }
-            }
-        }
-        ::close(fd);
-    }
-    ~MappedFile() {
-        if (data_) ::munmap(data_, size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool readable() const { return readable_; }
-    std::string_view bytes() const { return data_ ? std::string_view(static_cast<const char*>(data_), size_) : ""; }
-
-private:
-    void* data_ = nullptr;
-    size_t size_ = 0;
-    bool readable_ = false;
-};
 
 }  // namespace
 
-std::optional<ServerCatalogue> ServerCatalogue::parse(std::string_view text) {
-    if (!platform::isValidUtf8(text)) return std::nullopt;
-    if (text.find("error") != std::string_view::npos) return std::nullopt;
+// The catalogue's text, where its ten-field lines start, and the records built so far.
+class ServerCatalogue::Storage {
+public:
+    using Bytes = std::vector<char, BulkAllocator<char>>;
+
+    Bytes text;
+    std::vector<size_t, BulkAllocator<size_t>> lineStarts;
+
+    std::string_view view() const { return {text.data(), text.size()}; }
+
+    // The i-th ten-field line, without its line feed.
+    std::string_view line(size_t i) const {
+        const char* start = text.data() + lineStarts[i];
+        const char* end = text.data() + text.size();
+        auto feed = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+        return {start, static_cast<size_t>((feed ? feed : end) - start)};
+    }
+
+    // Field 1 of the i-th line, found without looking for the line's end: the line has nine tabs.
+    std::string_view serverName(size_t i) const {
+        const char* start = text.data() + lineStarts[i];
+        const char* end = text.data() + text.size();
+        auto first = static_cast<const char*>(std::memchr(start, '\t', static_cast<size_t>(end - start))) + 1;
+        auto second = static_cast<const char*>(std::memchr(first, '\t', static_cast<size_t>(end - first)));
+        return {first, static_cast<size_t>(second - first)};
+    }
+
+    std::shared_ptr<ServerObject> record(size_t i) {
+        if (pages_.empty()) pages_.resize((lineStarts.size() + kRecordsPerPage - 1) / kRecordsPerPage);
+        auto& page = pages_[i / kRecordsPerPage];
+        if (!page) page = std::make_unique<Page>();
+        auto& slot = (*page)[i % kRecordsPerPage];
+        if (!slot) {
+            std::array<std::string_view, kFieldCount> fields;
+            splitFields(line(i), fields);
+            slot = serverFromFields(fields);
+        }
+        return slot;
+    }
+
+private:
+    using Page = std::array<std::shared_ptr<ServerObject>, kRecordsPerPage>;
+    std::vector<std::unique_ptr<Page>> pages_;
+};
+
+namespace {
+
+// A section's run of adjacent server lines, as line numbers [first, first + count).
+struct Run {
+    std::string_view section;
+    size_t first;
+    size_t count;
+};
+
+// Notes where each ten-field line starts and returns the runs of adjacent lines of one section.
+std::vector<Run> indexLines(ServerCatalogue::Storage& storage) {
+    const std::string_view text = storage.view();
+    // A ten-field line has at least nine tabs and ends in a line feed or the text's end.
+    storage.lineStarts.reserve(text.size() / kFieldCount + 1);
+    std::vector<Run> runs;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    for (const char* p = begin; p < end;) {
+        auto feed = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char* lineEnd = feed ? feed : end;
+        auto tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<size_t>(lineEnd - p)));
+        if (tab && countTabs(tab + 1, lineEnd) == kFieldCount - 2) {
+            const std::string_view section(p, static_cast<size_t>(tab - p));
+            const size_t index = storage.lineStarts.size();
+            if (runs.empty() || runs.back().section != section) runs.push_back({section, index, 0});
+            ++runs.back().count;
+            storage.lineStarts.push_back(static_cast<size_t>(p - begin));
+        }
+        if (!feed) break;
+        p = feed + 1;
+    }
+    return runs;
+}
+
+bool isUsable(std::string_view text) {
+    return platform::isValidUtf8(text) && text.find("error") == std::string_view::npos;
+}
+
+// A regular file's bytes read whole, or none when it cannot be read.
+std::optional<ServerCatalogue::Storage::Bytes> readFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<ServerCatalogue::Storage::Bytes> bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        try {
+            bytes.emplace(static_cast<size_t>(st.st_size));
+        } catch (const std::bad_alloc&) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        size_t done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                bytes.reset();
+                break;
+            }
+            if (n == 0) break;  // shortened meanwhile: what was there is the file
+            done += static_cast<size_t>(n);
+        }
+        if (bytes) bytes->resize(done);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+std::shared_ptr<ServerObject> ServerCatalogue::ServerList::operator[](size_t i) const {
+    return storage_->record(first_ + i);
+}
+
+std::shared_ptr<ServerObject> ServerCatalogue::ServerList::const_iterator::operator*() const {
+    return storage_->record(index_);
+}
+
+std::shared_ptr<ServerObject> ServerCatalogue::ServerList::firstNamed(std::string_view name) const {
+    for (size_t i = first_; i < first_ + count_; ++i)
+        if (storage_->serverName(i) == name) return storage_->record(i);
+    return nullptr;
+}
+
+std::optional<ServerCatalogue> ServerCatalogue::fromStorage(std::shared_ptr<Storage> storage) {
     ServerCatalogue catalogue;
-    catalogue.serverListArray = parseServers(text);
-    groupSections(catalogue);
+    for (const Run& run : indexLines(*storage)) {
+        auto [entry, isNew] = catalogue.sectionData.try_emplace(std::string(run.section));
+        if (isNew) catalogue.sectionList.emplace_back(run.section);
+        // A later run of the same section replaces an earlier one.
+        entry->second = ServerList(storage, run.first, run.count);
+    }
+    const size_t count = storage->lineStarts.size();
+    catalogue.serverListArray = ServerList(std::move(storage), 0, count);
     return catalogue;
 }
 
+std::optional<ServerCatalogue> ServerCatalogue::parse(std::string_view text) {
+    if (!isUsable(text)) return std::nullopt;
+    auto storage = std::make_shared<Storage>();
+    storage->text.assign(text.begin(), text.end());
+    return fromStorage(std::move(storage));
+}
+
 std::optional<ServerCatalogue> ServerCatalogue::parseListFile() {
-    const MappedFile file(platform::FileManager::documentPath(kListFile));
-    if (!file.readable()) return std::nullopt;
-    return parse(file.bytes());
+    auto bytes = readFile(platform::FileManager::documentPath(kListFile));
+    if (!bytes || !isUsable({bytes->data(), bytes->size()})) return std::nullopt;
+    auto storage = std::make_shared<Storage>();
+    storage->text = std::move(*bytes);
+    return fromStorage(std::move(storage));
 }

@@ -191,10 +191,7 @@ void ServerListViewController::didClickCity(const std::string& name) {
 std::vector<std::shared_ptr<ServerObject>> ServerListViewController::chosenServers() const {
     std::vector<std::shared_ptr<ServerObject>> result;
     for (const auto& name : selectedCityArray_) {
-        const auto& servers = catalogue_.serverListArray;
-        auto it = std::find_if(servers.begin(), servers.end(),
-                               [&](const auto& server) { return server->serverName() == name; });
-        if (it != servers.end()) result.push_back(*it);
+        if (auto server = catalogue_.serverListArray.firstNamed(name)) result.push_back(std::move(server));
     }
     return result;
 }
