@@ -107,16 +107,14 @@ std::shared_ptr<ServerObject> serverFromFields(const std::array<std::string_view
 size_t countTabs(const char* p, const char* end) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull, kLow7 = 0x7F7F7F7F7F7F7F7Full;
     size_t count = 0;
-    for (;;) {
-        const auto left = static_cast<size_t>(end - p);
-        std::uint64_t word = 0;
-        std::memcpy(&word, p, std::min<size_t>(left, 8));  // bytes past the end stay 0, no tab
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
         const std::uint64_t x = word ^ (kOnes * '\t');
         const std::uint64_t zeroBytes = ~(((x & kLow7) + kLow7) | x | kLow7);
         count += static_cast<size_t>(((zeroBytes >> 7) * kOnes) >> 56);
-        if (left <= 8) return count;
-        p += 8;
     }
+    return count + static_cast<size_t>(std::count(p, end, '\t'));
 }
 
 }  // namespace

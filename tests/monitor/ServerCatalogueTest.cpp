@@ -98,6 +98,70 @@ TEST(ServerCatalogueParse, PortIsTheLeadingInteger) {
     }
 }
 
+TEST(ServerCatalogueParse, FieldCountHoldsWhereverTheTabsFall) {
+    // Fields of every width from 0 to 17 put the tabs at each position of an eight-byte word.
+    for (size_t width = 0; width <= 17; ++width) {
+        SCOPED_TRACE(width);
+        const std::string field(width, 'x');
+        std::string ten = field, eleven, nine;
+        for (int k = 1; k < 10; ++k) ten += "\t" + field;
+        eleven = ten + "\t" + field;
+        nine = ten.substr(0, ten.rfind('\t'));
+        auto parsed = ServerCatalogue::parse(nine + "\n" + ten + "\n" + eleven + "\n" + ten);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(parsed->serverListArray.size(), 2u);
+    }
+}
+
+TEST(ServerCatalogueParse, EachLineHasOneRecordWhicheverListHandsItOut) {
+    auto parsed = ServerCatalogue::parse(line("A", "a1") + "\n" + line("A", "same") + "\n" + line("B", "b1") + "\n" +
+                                         line("A", "same") + "\n" + line("A", "a4"));
+    ASSERT_TRUE(parsed.has_value());
+    const ServerCatalogue::ServerList& all = parsed->serverListArray;
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[1], all[1]);
+    EXPECT_EQ(all.front(), all[0]);
+    EXPECT_EQ(*all.begin(), all[0]);
+    const std::vector<std::shared_ptr<ServerObject>> iterated(all.begin(), all.end());
+    ASSERT_EQ(iterated.size(), 5u);
+    for (size_t i = 0; i < iterated.size(); ++i) EXPECT_EQ(iterated[i], all[i]) << i;
+
+    EXPECT_EQ(parsed->sectionData.at("B")[0], all[2]);
+    EXPECT_EQ(parsed->sectionData.at("A").front(), all[3]) << "A's last run";
+    EXPECT_EQ(parsed->sectionData.at("A").back(), all.back());
+
+    const ServerCatalogue copy = *parsed;
+    EXPECT_EQ(copy.serverListArray[4], all[4]) << "copies share their records";
+    all[4]->setIsOpen(true);
+    EXPECT_TRUE(copy.sectionData.at("A")[1]->isOpen());
+
+    EXPECT_EQ(all.firstNamed("same"), all[1]) << "the first of two servers of one name";
+    EXPECT_EQ(parsed->sectionData.at("A").firstNamed("same"), all[3]);
+    EXPECT_EQ(parsed->sectionData.at("A").firstNamed("a1"), nullptr) << "a1 is not in A's last run";
+    EXPECT_EQ(all.firstNamed("b"), nullptr);
+    EXPECT_EQ(ServerCatalogue::ServerList().firstNamed(""), nullptr);
+}
+
+TEST(ServerCatalogueParse, RecordsBuiltLateComeFromTheCatalogueOwnText) {
+    std::string text = line("A", "a1") + "\n" + line("B", "b1", "443") + "\n";
+    auto parsed = ServerCatalogue::parse(text);
+    ASSERT_TRUE(parsed.has_value());
+    text.assign(text.size(), '\t');
+    text = std::string();
+    const ServerCatalogue::ServerList kept = parsed->sectionData.at("B");
+    const ServerCatalogue copy = *parsed;
+    parsed.reset();
+
+    const auto b1 = kept[0];
+    EXPECT_EQ(b1->sectionName(), "B");
+    EXPECT_EQ(b1->serverName(), "b1");
+    EXPECT_EQ(b1->serverIP(), "127.0.0.1");
+    EXPECT_EQ(b1->serverPort(), 443);
+    EXPECT_EQ(b1->serverDescription(), "火爆");
+    EXPECT_EQ(copy.serverListArray[1], b1);
+    EXPECT_EQ(copy.serverListArray[0]->serverName(), "a1");
+}
+
 TEST(ServerCatalogueParse, UnusableTextsGiveNoCatalogue) {
     const std::pair<const char*, std::string> cases[] = {
         {"error in a server name", line("A", "terrors")},
@@ -148,6 +212,19 @@ TEST_F(ServerCatalogueFile, CallerKeepsItsCatalogueWhenTheFileIsUnusable) {
     auto emptied = ServerCatalogue::parseListFile();
     ASSERT_TRUE(emptied.has_value()) << "readable without a used line: everything becomes empty";
     EXPECT_TRUE(emptied->serverListArray.empty() && emptied->sectionList.empty() && emptied->sectionData.empty());
+}
+
+TEST_F(ServerCatalogueFile, RecordsBuiltAfterTheFileChangedComeFromWhatWasRead) {
+    writeList(line("A", "a1") + "\n" + line("A", "a2", "8080"));
+    auto parsed = ServerCatalogue::parseListFile();
+    ASSERT_TRUE(parsed.has_value());
+    writeList(line("Z", "z1") + "\n" + line("Z", "z2", "1"));
+    std::filesystem::remove(documents() + "/serverlist.ini");
+    const auto a2 = parsed->serverListArray[1];
+    EXPECT_EQ(a2->sectionName(), "A");
+    EXPECT_EQ(a2->serverName(), "a2");
+    EXPECT_EQ(a2->serverPort(), 8080);
+    EXPECT_EQ(parsed->serverListArray.firstNamed("a1"), parsed->sectionData.at("A")[0]);
 }
 
 TEST_F(ServerCatalogueFile, ShippedCatalogueListsLoopbackServersOnly) {
