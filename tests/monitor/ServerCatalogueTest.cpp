@@ -103,11 +103,12 @@ TEST(ServerCatalogueParse, FieldCountHoldsWhereverTheTabsFall) {
     for (size_t width = 0; width <= 17; ++width) {
         SCOPED_TRACE(width);
         const std::string field(width, 'x');
-        std::string ten = field, eleven, nine;
-        for (int k = 1; k < 10; ++k) ten += "\t" + field;
-        eleven = ten + "\t" + field;
-        nine = ten.substr(0, ten.rfind('\t'));
-        auto parsed = ServerCatalogue::parse(nine + "\n" + ten + "\n" + eleven + "\n" + ten);
+        std::string ten = field;
+        for (int k = 1; k < 10; ++k) ten.append("\t").append(field);
+        std::string text = ten.substr(0, ten.rfind('\t'));  // nine fields
+        text.append("\n").append(ten).append("\n").append(ten).append("\t").append(field);  // ten, then eleven
+        text.append("\n").append(ten);
+        auto parsed = ServerCatalogue::parse(text);
         ASSERT_TRUE(parsed.has_value());
         EXPECT_EQ(parsed->serverListArray.size(), 2u);
     }
