@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Utf16.h"
