@@ -97,8 +97,7 @@ protected:
     // shown window), then after the animation `finish` and the did-calls. A transition still
     // running when the next starts is completed first.
     void runTransition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                       bool animated, const std::function<void()>& finish,
-                       const std::function<void()>& completion = {});
+                       bool animated, std::function<void()> finish, std::function<void()> completion = {});
     void finishPendingTransition();
 
 private:
