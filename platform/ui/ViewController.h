@@ -33,6 +33,8 @@ class ViewController : public OutletOwner, public std::enable_shared_from_this<V
 public:
     ViewController();
     ~ViewController() override;
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
 
     // The view, loaded (and viewDidLoad run) on first use.
     std::shared_ptr<View> view();
