@@ -74,8 +74,8 @@ void reportCalls(benchmark::State& state, std::vector<double>& calls) {
 
 // Refused ports: the whole cycle, from the stop pass to the last disconnected event.
 void BM_ProbeCycleRefused(benchmark::State& state) {
-    std::vector<int> ports;
-    for (int i = 0; i < 16; ++i) ports.push_back(LocalTcpListener::refusedPort());
+    std::vector<int> ports(16);
+    for (auto& port : ports) port = LocalTcpListener::refusedPort();
     Records records = makeRecords(ports);
     double cpu = 0, pass = 0, answers = 0;
     std::vector<double> calls;

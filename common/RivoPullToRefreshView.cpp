@@ -315,7 +315,8 @@ void RivoPullToRefreshView::startRotatingIcon() {
 
 void RivoPullToRefreshView::stopRotatingIcon() { iconImgView()->layer().removeAnimationForKey(kSpinKey); }
 
-void RivoPullToRefreshView::resetScrollViewContentInset() {
+// Moves the scroll view, so not const though the compiler would allow it.
+void RivoPullToRefreshView::resetScrollViewContentInset() {  // NOLINT(readability-make-member-function-const)
     auto sv = scrollView();
     if (!sv) return;
     EdgeInsets insets = sv->contentInset();

@@ -114,7 +114,8 @@ void SettingViewController::makeBackButton() {
     navigationItem()->setLeftBarButtonItem(back);
 }
 
-void SettingViewController::showBackgroundRow() {
+// Changes what the screen shows, so not const though the compiler would allow it.
+void SettingViewController::showBackgroundRow() {  // NOLINT(readability-make-member-function-const)
     const bool custom = CustomBackground::exists();
     const platform::Size thumb = thumbImageView()->bounds().size;
     const double scale = platform::Screen::mainScreen().scale();
@@ -198,7 +199,7 @@ void SettingViewController::presentImagePicker(platform::ImagePickerControllerSo
     if (auto root = window ? window->rootViewController() : nullptr) root->presentViewController(picker, true);
 }
 
-void SettingViewController::restoreThemeBackground() {
+void SettingViewController::restoreThemeBackground() {  // NOLINT(readability-make-member-function-const)
     CustomBackground::remove();
     thumbImageView()->setHidden(true);
     bgLabel()->setHidden(false);

@@ -99,8 +99,9 @@ void UIShareView::buildTargets() {
     const double width = shareView_->bounds().width() / 3;
     const double height = kTargetAreaHeight / 2;
     for (size_t i = 0; i < kTargets.size(); ++i) {
-        const double x = static_cast<double>(i % 3) * width;
-        const double y = static_cast<double>(i / 3) * height;
+        const size_t row = i / 3, column = i % 3;
+        const double x = static_cast<double>(column) * width;
+        const double y = static_cast<double>(row) * height;
         auto button = UIVerticalButton::buttonWithFrame(
             Rect(x, y, width, height),
             [this](platform::Control& sender) { keyButtonClicked(static_cast<platform::Button&>(sender)); },
@@ -182,7 +183,7 @@ platform::WeiboMessage UIShareView::messageToShare() const {
     return platform::WeiboMessage{shareTextWithLink()};
 }
 
-void UIShareView::shareToXinLang() {
+void UIShareView::shareToXinLang() const {
     platform::WeiboSendMessageRequest request;
     request.message = messageToShare();
     request.authRequest = platform::WeiboAuthorizeRequest{kAppStorePageURL(), "all"};

@@ -32,6 +32,8 @@ public:
     static std::shared_ptr<UIShareView> initWithDlegate(std::weak_ptr<ShareViewDelegate> delegate);
     explicit UIShareView(platform::Rect frame);
     ~UIShareView() override;
+    UIShareView(const UIShareView&) = delete;
+    UIShareView& operator=(const UIShareView&) = delete;
 
     std::optional<std::string> shareUrl() const { return shareUrl_; }
     void setShareUrl(std::optional<std::string> url) { shareUrl_ = std::move(url); }
@@ -47,7 +49,7 @@ public:
     void keyButtonClicked(platform::Button& button);
     void hideMe(const platform::Notification& notification);
 
-    void shareToXinLang();
+    void shareToXinLang() const;
     void shareToQZone();
     void shareToWeiXinFriend();
     void shareToQQ();

@@ -19,6 +19,8 @@ public:
 
     explicit UserDefaults(std::string path);
     ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     std::int64_t integerForKey(const std::string& key) const;
     bool boolForKey(const std::string& key) const;

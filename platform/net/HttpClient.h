@@ -51,6 +51,8 @@ private:
 
     HttpClient();
     ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
     void deliver(std::uint64_t id, HttpReply reply);
 
     mutable std::mutex mutex_;

@@ -30,6 +30,8 @@ public:
 
     static std::shared_ptr<CommandDriver> create(std::ostream& out);
     ~CommandDriver();
+    CommandDriver(const CommandDriver&) = delete;
+    CommandDriver& operator=(const CommandDriver&) = delete;
 
     // Runs when `quit` is answered, or when input has ended and every command has run.
     void setQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }

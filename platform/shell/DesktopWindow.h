@@ -30,6 +30,8 @@ public:
     // Whether the environment names a display at all.
     static bool displayConfigured();
     ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
 
     // Runs the main run loop and the window's events until the window is closed or stop().
     void run();

@@ -20,6 +20,8 @@ public:
     // Takes ownership of `fd` when `owned` (a script file), not of standard input.
     static std::shared_ptr<InputReader> start(int fd, bool owned, LineHandler onLine, EndHandler onEnd);
     ~InputReader();
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
 
     void stop();
     bool isFinished() const { return finished_; }

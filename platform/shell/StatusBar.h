@@ -2,7 +2,7 @@
 
 #include "platform/ui/Application.h"
 
-typedef struct _cairo cairo_t;
+typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 

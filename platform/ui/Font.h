@@ -2,7 +2,7 @@
 
 #include <string>
 
-typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _PangoFontDescription PangoFontDescription;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 

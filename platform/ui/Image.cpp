@@ -78,8 +78,8 @@ PixelSize fillTarget(long long w, long long h, std::optional<Size> fill) {
     const double fw = std::max(1.0, fill->width), fh = std::max(1.0, fill->height);
     double factor = std::max(fw / static_cast<double>(w), fh / static_cast<double>(h));
     if (factor >= 1) return {w, h};
-    return {std::clamp<long long>(static_cast<long long>(std::ceil(w * factor)), 1, w),
-            std::clamp<long long>(static_cast<long long>(std::ceil(h * factor)), 1, h)};
+    return {std::clamp<long long>(static_cast<long long>(std::ceil(static_cast<double>(w) * factor)), 1, w),
+            std::clamp<long long>(static_cast<long long>(std::ceil(static_cast<double>(h) * factor)), 1, h)};
 }
 
 // Averages rows of premultiplied pixels, fed top to bottom, into a smaller surface, so a
@@ -492,7 +492,8 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path) {
 
 std::shared_ptr<Image> Image::imageWithContentsOfFile(const std::string& path, Size fillPixels) {
     auto bytes = readFile(path);
-    return bytes ? fromData(*bytes, fillPixels) : nullptr;
+    if (!bytes) return nullptr;
+    return fromData(*bytes, fillPixels);
 }
 
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {

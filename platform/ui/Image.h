@@ -9,8 +9,8 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
+typedef struct _cairo_surface cairo_surface_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 

@@ -97,8 +97,9 @@ std::shared_ptr<View> ImagePickerController::makeGrid(Rect frame) {
     const double cell = (frame.width() - (kColumns + 1) * kSpacing) / kColumns;
     std::weak_ptr<ViewController> weak = weak_from_this();
     for (size_t i = 0; i < files_.size(); ++i) {
-        const double x = kSpacing + static_cast<double>(i % kColumns) * (cell + kSpacing);
-        const double y = kSpacing + static_cast<double>(i / kColumns) * (cell + kSpacing);
+        const size_t row = i / kColumns, column = i % kColumns;
+        const double x = kSpacing + static_cast<double>(column) * (cell + kSpacing);
+        const double y = kSpacing + static_cast<double>(row) * (cell + kSpacing);
         auto thumbnail = View::make<ImageView>(Rect(x, y, cell, cell));
         thumbnail->setImage(thumbnails_[i]);
         thumbnail->setContentMode(ContentMode::ScaleAspectFill);
@@ -114,8 +115,8 @@ std::shared_ptr<View> ImagePickerController::makeGrid(Rect frame) {
         }));
         grid->addSubview(thumbnail);
     }
-    const double rows = static_cast<double>((files_.size() + kColumns - 1) / kColumns);
-    grid->setContentSize({frame.width(), kSpacing + rows * (cell + kSpacing)});
+    const size_t rows = (files_.size() + kColumns - 1) / kColumns;
+    grid->setContentSize({frame.width(), kSpacing + static_cast<double>(rows) * (cell + kSpacing)});
     return grid;
 }
 

@@ -38,6 +38,8 @@ public:
 
     explicit ScrollView(Rect frame = {});
     ~ScrollView() override;
+    ScrollView(const ScrollView&) = delete;
+    ScrollView& operator=(const ScrollView&) = delete;
 
     Point contentOffset() const { return bounds().origin; }
     // Sets the offset and reports it, also when it is unchanged.

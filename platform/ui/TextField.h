@@ -47,6 +47,8 @@ class TextField : public Control {
 public:
     explicit TextField(Rect frame = {});
     ~TextField() override;
+    TextField(const TextField&) = delete;
+    TextField& operator=(const TextField&) = delete;
 
     std::string text() const { return text_; }
     void setText(const std::optional<std::string>& text);

@@ -6,7 +6,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 
-typedef struct _cairo cairo_t;
+typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 

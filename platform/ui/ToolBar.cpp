@@ -4,7 +4,7 @@
 
 namespace platform {
 
-ToolBar::ToolBar(Rect frame, std::optional<std::string> title) : View(frame) {
+ToolBar::ToolBar(Rect frame, const std::optional<std::string>& title) : View(frame) {
     setBackgroundColor(Color::white(0.97f));
     setAutoresizingMask(AutoresizingFlexibleWidth);
     if (title) {

@@ -15,7 +15,7 @@ namespace platform {
 // right ends. The screens the platform shows itself (picker, crop, composer) use it.
 class ToolBar : public View {
 public:
-    explicit ToolBar(Rect frame, std::optional<std::string> title = std::nullopt);
+    explicit ToolBar(Rect frame, const std::optional<std::string>& title = std::nullopt);
 
     // A button at one end; the action runs on touch-up-inside.
     std::shared_ptr<Button> setLeftButton(const std::string& title, std::function<void()> action);

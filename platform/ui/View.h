@@ -13,7 +13,7 @@
 #include "platform/ui/Transform.h"
 #include "platform/foundation/Value.h"
 
-typedef struct _cairo cairo_t;
+typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 
@@ -101,6 +101,8 @@ class View : public std::enable_shared_from_this<View> {
 public:
     explicit View(Rect frame = {});
     virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
 
     template <typename T = View, typename... Args>
     static std::shared_ptr<T> make(Args&&... args) {

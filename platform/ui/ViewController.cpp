@@ -209,14 +209,13 @@ void ViewController::endAppearanceTransition() {
 }
 
 void ViewController::runTransition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                                   bool animated, const std::function<void()>& finish,
-                                   const std::function<void()>& completion) {
+                                   bool animated, std::function<void()> finish, std::function<void()> completion) {
     finishPendingTransition();
     const bool fromShown = from && from->isVisible();
     const bool toShown = to && inShownWindow(*to);
     if (fromShown) from->beginAppearanceTransition(false, animated);
     if (toShown) to->beginAppearanceTransition(true, animated);
-    auto done = std::make_shared<std::function<void()>>([=] {
+    auto done = std::make_shared<std::function<void()>>([=, finish = std::move(finish), completion = std::move(completion)] {
         if (finish) finish();
         if (fromShown) from->endAppearanceTransition();
         if (toShown) to->endAppearanceTransition();

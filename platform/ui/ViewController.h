@@ -33,6 +33,8 @@ class ViewController : public OutletOwner, public std::enable_shared_from_this<V
 public:
     ViewController();
     ~ViewController() override;
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
 
     // The view, loaded (and viewDidLoad run) on first use.
     std::shared_ptr<View> view();
@@ -97,8 +99,7 @@ protected:
     // shown window), then after the animation `finish` and the did-calls. A transition still
     // running when the next starts is completed first.
     void runTransition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                       bool animated, const std::function<void()>& finish,
-                       const std::function<void()>& completion = {});
+                       bool animated, std::function<void()> finish, std::function<void()> completion = {});
     void finishPendingTransition();
 
 private:

@@ -26,6 +26,8 @@ class Window : public View {
 public:
     explicit Window(Rect frame = Screen::mainScreen().bounds());
     ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     Window* window() const override { return const_cast<Window*>(this); }
 

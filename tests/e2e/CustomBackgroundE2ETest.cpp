@@ -24,7 +24,7 @@ std::uint32_t colourAt(const std::string& png, double x, double y) {
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return 0xFFFFFFFF;
     const auto* data = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
-    auto word = reinterpret_cast<const std::uint32_t*>(data + static_cast<int>(y * 2) * stride)[static_cast<int>(x * 2)];
+    auto word = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y * 2) * stride)[static_cast<int>(x * 2)];
     return word & 0xFFFFFF;
 }
 
@@ -55,7 +55,7 @@ protected:
         run(app, "wait 0.5");
     }
     std::string screenshot(ChildProcess& app, const std::string& name) {
-        const std::string path = home() + "/" + name + ".png";
+        std::string path = home() + "/" + name + ".png";
         run(app, "screenshot " + path);
         return path;
     }

@@ -88,7 +88,7 @@ public:
 private:
     Rgb pixel(int x, int y) const {
         cairo_surface_t* s = surface_.get();
-        const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+        const auto* row = cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
         std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
         Rgb c = fromHex(p & 0xFFFFFF);
         int alpha = static_cast<int>(p >> 24);

@@ -28,6 +28,7 @@ std::shared_ptr<ServerObject> record(const std::string& name, const std::string&
 
 std::vector<std::string> names(const std::vector<std::shared_ptr<ServerObject>>& list) {
     std::vector<std::string> out;
+    out.reserve(list.size());
     for (const auto& s : list) out.push_back(s->serverName().value_or("<missing>"));
     return out;
 }

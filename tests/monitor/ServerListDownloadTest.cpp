@@ -172,7 +172,7 @@ TEST_F(ServerListDownloadTest, BodiesThatAreNoCatalogueKeepTheStoredOne) {
 
 TEST_F(ServerListDownloadTest, AFiftyMegabyteBodyOfNoCatalogueKeepsTheStoredOne) {
     // Real time: a body this large takes seconds to cross the loopback.
-    serveCatalogue(std::string(50u * 1024 * 1024, 'x'));
+    serveCatalogue(std::string(size_t{50} * 1024 * 1024, 'x'));
     openScreen();
     double lastUpdate = header()->lastUpdateDate();
     header()->startAnimating();

@@ -33,6 +33,7 @@ inline std::string line(const std::string& section, const std::string& name, con
 
 inline std::vector<std::string> namesOf(const std::vector<std::shared_ptr<ServerObject>>& list) {
     std::vector<std::string> out;
+    out.reserve(list.size());
     for (const auto& s : list) out.push_back(s->serverName().value_or("<missing>"));
     return out;
 }

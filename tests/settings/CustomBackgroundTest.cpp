@@ -255,7 +255,7 @@ TEST_F(CustomBackgroundTest, PickerOffersOnlyPicturesNewestFirst) {
         {"old.png", good->pngRepresentation()},
         {"new.jpg", jpeg},
         {"notes.png", Bytes{'n', 'o', 't', 'e', 's'}},
-        {"cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
+        {"cut.jpg", Bytes(jpeg.data(), jpeg.data() + jpeg.size() / 2)},
         {"huge.jpg", huge},
     };
     int age = 5;

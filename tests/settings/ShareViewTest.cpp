@@ -105,8 +105,9 @@ TEST_F(ShareViewTest, LayoutFollowsTheScreenAndTheSheetSlidesUp) {
         ASSERT_TRUE(button) << i;
         EXPECT_EQ(button->className(), "UIVerticalButton");
         EXPECT_EQ(button->currentTitle(), std::string(titles[i]));
-        EXPECT_NEAR(button->frame().minX(), (i % 3) * 320.0 / 3, 1e-9);
-        EXPECT_EQ(button->frame().minY(), (i / 3) * 108.0);
+        const int row = i / 3, column = i % 3;
+        EXPECT_NEAR(button->frame().minX(), column * 320.0 / 3, 1e-9);
+        EXPECT_EQ(button->frame().minY(), row * 108.0);
         EXPECT_NEAR(button->frame().width(), 320.0 / 3, 1e-9);
         EXPECT_EQ(button->frame().height(), 108);
         EXPECT_EQ(button->titleLabel()->font().pointSize(), 12);

@@ -53,9 +53,11 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     if (!errorFile.empty())
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     std::vector<char*> env;
+    env.reserve(environment.size());
     for (const auto& e : environment) env.push_back(const_cast<char*>(e.c_str()));
     for (char** e = environ; *e; ++e) {
         std::string_view entry(*e);
@@ -75,7 +77,7 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const std::string
     return rc == 0;
 }
 
-bool ChildProcess::send(const std::string& line) {
+bool ChildProcess::send(const std::string& line) const {
     if (toChild_ < 0) return false;
     std::string data = line + "\n";
     return ::write(toChild_, data.data(), data.size()) == static_cast<ssize_t>(data.size());
@@ -135,7 +137,8 @@ std::optional<std::string> ChildProcess::findProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "");
     for (std::string dir; std::getline(dirs, dir, ':');) {
-        std::string candidate = dir + "/" + name;
+        std::string candidate = dir;
+        candidate.append("/").append(name);
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return std::nullopt;

@@ -24,7 +24,7 @@ public:
                const std::vector<std::string>& environment = {});
     pid_t pid() const { return pid_; }
 
-    bool send(const std::string& line);
+    bool send(const std::string& line) const;
     void closeInput();
     // The next line of output, or none when none comes within the time or the output ends.
     std::optional<std::string> readLine(double seconds);

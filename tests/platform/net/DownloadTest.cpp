@@ -123,7 +123,7 @@ TEST_F(DownloadTest, BytesThatAreNotUtf8ComeBackExactly) {
 }
 
 TEST_F(DownloadTest, FiftyMegabyteBodyArrivesWhole) {
-    const std::string big = patternBytes(50u * 1024 * 1024);
+    const std::string big = patternBytes(std::size_t{50} * 1024 * 1024);
     server_.get("/big", [&](const httplib::Request&, httplib::Response& r) {
         r.set_content(big, "application/octet-stream");
     });
@@ -142,7 +142,7 @@ TEST_F(DownloadTest, BodyBeyondTheLimitFailsTheTransfer) {
     // A stream without a length that never ends.
     server_.get("/endless", [](const httplib::Request&, httplib::Response& r) {
         r.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
-            static const std::string chunk(64 * 1024, 'x');
+            static const std::string chunk(std::size_t{64} * 1024, 'x');
             return sink.write(chunk.data(), chunk.size());
         });
     });
@@ -163,9 +163,9 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof addr;
-        bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        listen(fd_, 1);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 1) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            ADD_FAILURE() << "no listener on 127.0.0.1: " << std::strerror(errno);
         port_ = ntohs(addr.sin_port);
         thread_ = std::thread([this] {
             int peer = accept(fd_, nullptr, nullptr);
@@ -177,6 +177,8 @@ public:
         thread_.join();
         close(fd_);
     }
+    HangUpListener(const HangUpListener&) = delete;
+    HangUpListener& operator=(const HangUpListener&) = delete;
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/serverlist.ini"; }
 
 private:
@@ -253,6 +255,7 @@ TEST_F(DownloadTest, WorksFromManyThreadsAtOnce) {
     });
     std::vector<std::optional<std::string>> bodies(6);
     std::vector<std::thread> threads;
+    threads.reserve(bodies.size());
     for (auto& body : bodies)
         threads.emplace_back([&] { body = download(server_.url("/serverlist.ini")).body; });
     for (auto& t : threads) t.join();

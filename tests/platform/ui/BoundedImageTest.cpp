@@ -128,8 +128,8 @@ TEST(BoundedImageTest, BadPicturesGiveNone) {
     const Case cases[] = {
         {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
         {"empty", Bytes{}},
-        {"truncated jpeg", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)},
-        {"truncated png", Bytes(png.begin(), png.begin() + png.size() / 2)},
+        {"truncated jpeg", Bytes(jpeg.data(), jpeg.data() + jpeg.size() / 2)},
+        {"truncated png", Bytes(png.data(), png.data() + png.size() / 2)},
         {"jpeg declaring 20000 x 20000", declaring(jpeg, 20000, 20000)},
         {"png declaring 20000 x 20000", declaring(png, 20000, 20000)},
         {"png declaring 4000 x 4000 over too little data", declaring(png, 4000, 4000)},
@@ -156,7 +156,7 @@ TEST(BoundedImageTest, InterlacedPngIsReducedOnlyWhenItNeedsNoReduction) {
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<std::uint8_t> row(w * 3, 200);
+    std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3, 200);
     int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < h; ++y) png_write_row(png, row.data());

@@ -104,7 +104,7 @@ Bytes palettePng() {
 std::uint32_t surfaceWord(const Image& image, int x, int y) {
     cairo_surface_flush(image.surface());
     const unsigned char* data = cairo_image_surface_get_data(image.surface());
-    return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(image.surface()))[x];
+    return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(image.surface()))[x];
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ TEST_F(ImageTest, BytesThatAreNoPictureGiveNoImage) {
         {},
         {'h', 'e', 'l', 'l', 'o'},
         Bytes(png.begin(), png.begin() + 8),                    // signature only
-        Bytes(png.begin(), png.begin() + png.size() / 2),       // cut short
+        Bytes(png.data(), png.data() + png.size() / 2),         // cut short
         Bytes(jpeg.begin(), jpeg.begin() + 3),
         Bytes(jpeg.begin(), jpeg.begin() + 40),
         Bytes(1000, 0xFF),

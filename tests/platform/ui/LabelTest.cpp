@@ -21,7 +21,7 @@ int inkedPixels(cairo_surface_t* s) {
     int stride = cairo_image_surface_get_stride(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     for (int y = 0; y < cairo_image_surface_get_height(s); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < cairo_image_surface_get_width(s); ++x) count += (row[x] >> 24) != 0;
     }
     return count;
@@ -95,7 +95,7 @@ TEST(LabelTest, DrawsItsTextInItsColour) {
     // Centred: nothing in the outer thirds.
     cairo_surface_flush(s);
     auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                  17 * cairo_image_surface_get_stride(s));
+                                                  std::ptrdiff_t{17} * cairo_image_surface_get_stride(s));
     for (int x = 0; x < 60; ++x) EXPECT_EQ(row[x] >> 24, 0u);
     bool red = false;
     for (int x = 60; x < 180; ++x) red |= (row[x] >> 24) == 0xFF && ((row[x] >> 16) & 0xFF) == 0xFF && (row[x] & 0xFFFF) == 0;

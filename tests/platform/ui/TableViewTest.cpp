@@ -90,7 +90,7 @@ TEST_F(TableViewTest, ScrollingReusesCellsThatLeftTheVisiblePart) {
     table->reloadData();
     int madeAtStart = source->cellsMade;
     auto first = table->cellForRowAtIndexPath({0, 0});
-    for (double y = 0; y <= 600; y += 22) table->setContentOffset({0, y});
+    for (int y = 0; y <= 600; y += 22) table->setContentOffset({0, static_cast<double>(y)});
     // Offset 594: rows 13 (572) to 18 (792 reaches past 814? no: 18 starts at 792 < 814).
     EXPECT_EQ(visible(), (std::set<IndexPath>{{0, 13}, {0, 14}, {0, 15}, {0, 16}, {0, 17}, {0, 18}}));
     EXPECT_LE(source->cellsMade, madeAtStart + 2);
