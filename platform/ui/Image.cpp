@@ -591,6 +591,13 @@ std::shared_ptr<Image> Image::cropped(Rect rect) const {
 
 std::shared_ptr<Image> Image::regionScaled(Rect pixelRect, int pixelWidth, int pixelHeight, double scale) const {
     if (pixelRect.isEmpty() || !sizeAcceptable(pixelWidth, pixelHeight)) return nullptr;
+    if (pixelRect == Rect(0, 0, this->pixelWidth(), this->pixelHeight()) && pixelWidth == this->pixelWidth() &&
+        pixelHeight == this->pixelHeight()) {
+        // The whole picture at its own size: pictures never change, so it is shared, not redrawn.
+        auto same = std::shared_ptr<Image>(new Image(cairo_surface_reference(surface_), scale));
+        same->mode_ = mode_;
+        return same;
+    }
     cairo_surface_t* s = newSurface(pixelWidth, pixelHeight);
     if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);

@@ -274,6 +274,21 @@ TEST_F(ImageTest, TintKeepsTheShapeAndCropKeepsThePart) {
     EXPECT_EQ(original->description(), "<Image 4x2 @1x>");
 }
 
+TEST_F(ImageTest, RegionScaledRedrawsAPartAndSharesTheWholeAtItsOwnSize) {
+    auto original = sample();  // 4 x 2 at 1x
+    auto doubled = original->regionScaled({1, 0, 2, 1}, 4, 2, 2.0);
+    ASSERT_TRUE(doubled);
+    EXPECT_EQ(doubled->size(), (Size{2, 1}));
+    EXPECT_NE(doubled->surface(), original->surface());
+    EXPECT_GT(doubled->pixelAt(1, 0)->green, 0.5) << "the green pixel, filtered";
+
+    auto whole = original->regionScaled({0, 0, 4, 2}, 4, 2, 2.0);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->surface(), original->surface()) << "the same pixels, not a copy";
+    EXPECT_EQ(whole->size(), (Size{2, 1})) << "at the scale asked for";
+    EXPECT_EQ(original->size(), (Size{4, 2})) << "the original keeps its own";
+}
+
 TEST_F(ImageTest, ImageViewPlacesThePictureByContentMode) {
     Rect bounds(0, 0, 100, 50);
     Size picture{20, 20};
