@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/media/SdlLibrary.h"
+
 namespace platform {
 
 namespace {
@@ -20,7 +22,8 @@ struct HandleDeleter {
 using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
 struct StreamDeleter {
-    void operator()(SDL_AudioStream* s) const { SDL_FreeAudioStream(s); }
+    decltype(SdlLibrary::FreeAudioStream) free;
+    void operator()(SDL_AudioStream* s) const { free(s); }
 };
 using Stream = std::unique_ptr<SDL_AudioStream, StreamDeleter>;
 
@@ -81,13 +84,14 @@ std::optional<NativeSound> decodeNative(const std::string& path, std::string* er
     return sound;
 }
 
-bool put(SDL_AudioStream* stream, const std::vector<std::int16_t>& samples, std::string* error) {
+bool put(const SdlLibrary& sdl, SDL_AudioStream* stream, const std::vector<std::int16_t>& samples,
+         std::string* error) {
     const auto* bytes = reinterpret_cast<const Uint8*>(samples.data());
     const size_t total = samples.size() * sizeof(std::int16_t);
     constexpr size_t kPiece = 1 << 20;
     for (size_t at = 0; at < total; at += kPiece) {
-        if (SDL_AudioStreamPut(stream, bytes + at, static_cast<int>(std::min(kPiece, total - at))) != 0) {
-            setError(error, std::string("cannot convert the sound: ") + SDL_GetError());
+        if (sdl.AudioStreamPut(stream, bytes + at, static_cast<int>(std::min(kPiece, total - at))) != 0) {
+            setError(error, std::string("cannot convert the sound: ") + sdl.GetError());
             return false;
         }
     }
@@ -95,13 +99,13 @@ bool put(SDL_AudioStream* stream, const std::vector<std::int16_t>& samples, std:
 }
 
 // Fills `samples` from the stream; the number of samples it got.
-size_t get(SDL_AudioStream* stream, std::vector<std::int16_t>& samples) {
+size_t get(const SdlLibrary& sdl, SDL_AudioStream* stream, std::vector<std::int16_t>& samples) {
     auto* bytes = reinterpret_cast<Uint8*>(samples.data());
     const size_t total = samples.size() * sizeof(std::int16_t);
     constexpr size_t kPiece = 1 << 20;
     size_t at = 0;
     while (at < total) {
-        int got = SDL_AudioStreamGet(stream, bytes + at, static_cast<int>(std::min(kPiece, total - at)));
+        int got = sdl.AudioStreamGet(stream, bytes + at, static_cast<int>(std::min(kPiece, total - at)));
         if (got <= 0) break;
         at += static_cast<size_t>(got);
     }
@@ -114,22 +118,29 @@ std::shared_ptr<PcmBuffer> toOutputFormat(NativeSound sound, std::string* error)
         pcm->samples = std::move(sound.samples);
         return pcm;
     }
-    Stream stream(SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), static_cast<int>(sound.rate),
-                                     AUDIO_S16SYS, PcmBuffer::kChannels, PcmBuffer::kRate));
+    std::string unavailable;
+    const SdlLibrary* sdl = SdlLibrary::shared(&unavailable);
+    if (!sdl) {
+        setError(error, "cannot convert the sound: " + unavailable);
+        return nullptr;
+    }
+    Stream stream(sdl->NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), static_cast<int>(sound.rate),
+                                      AUDIO_S16SYS, PcmBuffer::kChannels, PcmBuffer::kRate),
+                  StreamDeleter{sdl->FreeAudioStream});
     if (!stream) {
-        setError(error, std::string("cannot convert the sound: ") + SDL_GetError());
+        setError(error, std::string("cannot convert the sound: ") + sdl->GetError());
         return nullptr;
     }
     // The resampler holds back the tail of what it is given until more follows: a tenth of a
     // second of silence pushes the whole sound through, and is cut off again below.
     const size_t frames = sound.samples.size() / static_cast<size_t>(sound.channels);
     sound.samples.resize(sound.samples.size() + static_cast<size_t>(sound.rate / 10 + 64) * sound.channels, 0);
-    if (!put(stream.get(), sound.samples, error)) return nullptr;
-    SDL_AudioStreamFlush(stream.get());
+    if (!put(*sdl, stream.get(), sound.samples, error)) return nullptr;
+    sdl->AudioStreamFlush(stream.get());
     const size_t wanted = static_cast<size_t>(
         (static_cast<unsigned long long>(frames) * PcmBuffer::kRate + sound.rate / 2) / static_cast<unsigned long long>(sound.rate));
     pcm->samples.resize(wanted * PcmBuffer::kChannels);
-    pcm->samples.resize(get(stream.get(), pcm->samples) / PcmBuffer::kChannels * PcmBuffer::kChannels);
+    pcm->samples.resize(get(*sdl, stream.get(), pcm->samples) / PcmBuffer::kChannels * PcmBuffer::kChannels);
     if (pcm->samples.empty()) {
         setError(error, "the sound is empty after conversion");
         return nullptr;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/foundation/DebugConsole.h"
+#include "platform/media/SdlLibrary.h"
 
 namespace platform {
 
@@ -22,8 +23,8 @@ AudioSink& AudioSink::shared() {
 
 AudioSink::~AudioSink() {
     if (opener_.joinable()) opener_.join();
-    if (device_) SDL_CloseAudioDevice(device_);
-    if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_) sdl_->CloseAudioDevice(device_);
+    if (sdlStarted_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void AudioSink::open() {
@@ -34,10 +35,7 @@ void AudioSink::open() {
         return;
     }
     state_ = State::Opening;
-    opener_ = std::thread([this] {
-        openDevice();
-        SDL_TLSCleanup();  // SDL's per-thread error text; not freed for threads SDL did not start
-    });
+    opener_ = std::thread([this] { openDevice(); });
 }
 
 AudioSink::State AudioSink::state() const {
@@ -46,8 +44,20 @@ AudioSink::State AudioSink::state() const {
 }
 
 void AudioSink::openDevice() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        DebugConsole::log(std::string("sound output unavailable: ") + SDL_GetError());
+    std::string error;
+    const SdlLibrary* sdl = SdlLibrary::shared(&error);
+    if (!sdl) {
+        DebugConsole::log("sound output unavailable: " + error);
+        becomeSilent();
+        return;
+    }
+    openDevice(*sdl);
+    sdl->TLSCleanup();  // SDL's per-thread error text; not freed for threads SDL did not start
+}
+
+void AudioSink::openDevice(const SdlLibrary& sdl) {
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        DebugConsole::log(std::string("sound output unavailable: ") + sdl.GetError());
         becomeSilent();
         return;
     }
@@ -60,15 +70,16 @@ void AudioSink::openDevice() {
     want.userdata = this;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts our one format to whatever the device wants.
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    SDL_AudioDeviceID device = sdl.OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-        DebugConsole::log(std::string("sound output unavailable: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        DebugConsole::log(std::string("sound output unavailable: ") + sdl.GetError());
+        sdl.QuitSubSystem(SDL_INIT_AUDIO);
         becomeSilent();
         return;
     }
     {
         std::lock_guard lock(mutex_);
+        sdl_ = &sdl;
         sdlStarted_ = true;
         device_ = device;
         state_ = State::Audible;
@@ -81,13 +92,15 @@ void AudioSink::updateDeviceRunning() {
     // without the lock held: SDL takes the device lock, which the fill callback holds while it
     // waits for ours.
     SDL_AudioDeviceID device;
+    const SdlLibrary* sdl;
     bool idle;
     {
         std::lock_guard lock(mutex_);
         device = device_;
+        sdl = sdl_;
         idle = voices_.empty();
     }
-    if (device) SDL_PauseAudioDevice(device, idle ? 1 : 0);
+    if (device) sdl->PauseAudioDevice(device, idle ? 1 : 0);
 }
 
 void AudioSink::becomeSilent() {

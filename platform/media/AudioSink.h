@@ -14,6 +14,8 @@
 
 namespace platform {
 
+class SdlLibrary;
+
 // The sound output: an SDL2 audio device that mixes the voices of every playing sound.
 // Without a device (VELMORA_AUDIO=none, SDL's audio failing, no output device) it stays
 // silent and ignores voices; players keep their own time either way. Opening happens on a
@@ -65,6 +67,7 @@ private:
     void mix(std::int16_t* out, std::size_t frames);
     static void mixVoice(Voice& voice, std::int32_t* acc, std::size_t frames);
     void openDevice();
+    void openDevice(const SdlLibrary& sdl);
     void becomeSilent();
 
     mutable std::mutex mutex_;
@@ -72,6 +75,7 @@ private:
     std::map<VoiceId, Voice> voices_;
     VoiceId nextId_ = 1;
     std::thread opener_;
+    const SdlLibrary* sdl_ = nullptr;  // set with device_
     std::uint32_t device_ = 0;
     bool sdlStarted_ = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/media/SdlLibrary.h"
 #include "platform/shell/DisplayConnection.h"
 #include "platform/shell/GesturePlayer.h"
 #include "platform/ui/Screen.h"
@@ -48,29 +49,35 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, std
 }
 
 bool DesktopWindow::create(const std::string& title, std::string* error) {
+    std::string unavailable;
+    sdl_ = SdlLibrary::shared(&unavailable);
+    if (!sdl_) {
+        if (error) *error = "no video: " + unavailable;
+        return false;
+    }
     // Compositions longer than a short event's text come whole.
-    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (error) *error = std::string("no video: ") + SDL_GetError();
+    sdl_->SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    if (sdl_->InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("no video: ") + sdl_->GetError();
         return false;
     }
     const Size screen = Screen::mainScreen().bounds().size;
     const int w = static_cast<int>(screen.width * renderer_.scale());
     const int h = static_cast<int>(screen.height * renderer_.scale());
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    sdl_->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = sdl_->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_RESIZABLE);
     // The frame is drawn by cairo already; copying it needs no GPU, and a software renderer
     // spares the process a GL stack (on a virtual display, a software GL with a thread a core).
-    if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (window_) sdlRenderer_ = sdl_->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (sdlRenderer_) {
         // Mouse positions arrive in these units whatever the window's size.
-        SDL_RenderSetLogicalSize(sdlRenderer_, w, h);
-        texture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        sdl_->RenderSetLogicalSize(sdlRenderer_, w, h);
+        texture_ = sdl_->CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
     }
     if (!texture_) {
-        if (error) *error = std::string("no window: ") + SDL_GetError();
+        if (error) *error = std::string("no window: ") + sdl_->GetError();
         return false;
     }
     TextField::setFocusObserver([this](TextField* field) { followTextFocus(field); });
@@ -82,10 +89,11 @@ bool DesktopWindow::create(const std::string& title, std::string* error) {
 DesktopWindow::~DesktopWindow() {
     TextField::setFocusObserver({});
     if (displaySource_) RunLoop::main().removeSource(*displaySource_);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!sdl_) return;
+    if (texture_) sdl_->DestroyTexture(texture_);
+    if (sdlRenderer_) sdl_->DestroyRenderer(sdlRenderer_);
+    if (window_) sdl_->DestroyWindow(window_);
+    sdl_->QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // Events wake the run loop through the display connection, so an idle window sleeps instead
@@ -105,15 +113,15 @@ void DesktopWindow::run() {
         processEvents();
         if (!running_) break;
         // Events that came in while drawing are read now, not after the sleep.
-        SDL_PumpEvents();
-        double wait = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 0.0 : nextWait();
+        sdl_->PumpEvents();
+        double wait = sdl_->HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) ? 0.0 : nextWait();
         loop.runOnce(wait);
     }
 }
 
 void DesktopWindow::processEvents() {
     SDL_Event event;
-    while (running_ && SDL_PollEvent(&event)) handle(event);
+    while (running_ && sdl_->PollEvent(&event)) handle(event);
     if (running_) redrawIfNeeded();
 }
 
@@ -130,15 +138,15 @@ double DesktopWindow::nextWait() const {
 // list placed under that field.
 void DesktopWindow::followTextFocus(TextField* field) {
     if (!field) {
-        SDL_StopTextInput();
+        sdl_->StopTextInput();
         return;
     }
     Rect r = field->convertRectTo(field->bounds(), nullptr);
     const double scale = renderer_.scale();
     SDL_Rect pixels{static_cast<int>(r.minX() * scale), static_cast<int>(r.minY() * scale),
                     static_cast<int>(r.width() * scale), static_cast<int>(r.height() * scale)};
-    SDL_SetTextInputRect(&pixels);
-    SDL_StartTextInput();
+    sdl_->SetTextInputRect(&pixels);
+    sdl_->StartTextInput();
 }
 
 void DesktopWindow::handleComposition(const char* text) {
@@ -172,7 +180,7 @@ void DesktopWindow::handle(const SDL_Event& event) {
         case SDL_MOUSEWHEEL: {
             if (!window) return;
             int x = 0, y = 0;
-            SDL_GetMouseState(&x, &y);
+            sdl_->GetMouseState(&x, &y);
             window->wheelAt(toPoints(x, y), event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
             return;
         }
@@ -184,7 +192,7 @@ void DesktopWindow::handle(const SDL_Event& event) {
             return;
         case SDL_TEXTEDITING_EXT:
             handleComposition(event.editExt.text);
-            SDL_free(event.editExt.text);
+            sdl_->free(event.editExt.text);
             return;
         case SDL_KEYDOWN:
             handleKey(event);
@@ -243,13 +251,13 @@ bool DesktopWindow::redrawIfNeeded() {
 void DesktopWindow::present(const std::shared_ptr<Window>& window) {
     if (window) {
         cairo_surface_t* surface = renderer_.renderScreen(*window);
-        SDL_UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),
+        sdl_->UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),
                           cairo_image_surface_get_stride(surface));
     }
-    SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
-    SDL_RenderClear(sdlRenderer_);
-    if (window) SDL_RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(sdlRenderer_);
+    sdl_->SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+    sdl_->RenderClear(sdlRenderer_);
+    if (window) sdl_->RenderCopy(sdlRenderer_, texture_, nullptr, nullptr);
+    sdl_->RenderPresent(sdlRenderer_);
     ++frames_;
 }
 

@@ -15,6 +15,7 @@ union SDL_Event;
 
 namespace platform {
 
+class SdlLibrary;
 class TextField;
 class Window;
 
@@ -61,6 +62,7 @@ private:
     void present(const std::shared_ptr<Window>& window);
     double nextWait() const;
 
+    const SdlLibrary* sdl_ = nullptr;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
