@@ -8,8 +8,7 @@ namespace {
 
 template <typename Function>
 bool bind(void* handle, const char* name, Function& slot, std::string* missing) {
-    // NOLINTNEXTLINE(bugprone-casting-through-void): dlsym hands back functions as void*
-    slot = reinterpret_cast<Function>(dlsym(handle, name));
+    slot = reinterpret_cast<Function>(dlsym(handle, name));  // dlsym hands back functions as void*
     if (!slot && missing->empty()) *missing = name;
     return slot != nullptr;
 }
