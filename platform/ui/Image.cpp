@@ -442,6 +442,33 @@ SharedResources& sharedResources() {
     return resources;
 }
 
+// A part of `source` on whole pixels at its own size, as a surface over the same pixels (which
+// it keeps alive), or none when the part needs redrawing. Pictures never change once made, so
+// sharing them is safe, and a background cropped to the screen costs no copy.
+cairo_surface_t* sharedPart(cairo_surface_t* source, Rect part, int pixelWidth, int pixelHeight) {
+    const cairo_format_t format = cairo_image_surface_get_format(source);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
+    if (part.width() != pixelWidth || part.height() != pixelHeight) return nullptr;
+    const double x = part.minX(), y = part.minY();
+    if (x != std::floor(x) || y != std::floor(y) || x < 0 || y < 0) return nullptr;
+    if (part.maxX() > cairo_image_surface_get_width(source) || part.maxY() > cairo_image_surface_get_height(source))
+        return nullptr;
+    cairo_surface_flush(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    unsigned char* first = cairo_image_surface_get_data(source) + static_cast<std::ptrdiff_t>(y) * stride +
+                           static_cast<std::ptrdiff_t>(x) * 4;
+    cairo_surface_t* view = cairo_image_surface_create_for_data(first, format, pixelWidth, pixelHeight, stride);
+    static const cairo_user_data_key_t kSource{};
+    if (cairo_surface_status(view) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(view, &kSource, cairo_surface_reference(source),
+                                    [](void* held) { cairo_surface_destroy(static_cast<cairo_surface_t*>(held)); }) !=
+            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(view);
+        return nullptr;
+    }
+    return view;
+}
+
 std::shared_ptr<Image> sharedResource(const std::string& path) {
     auto& [lock, inUse] = sharedResources();
     std::unique_lock guard(lock);
@@ -591,14 +618,13 @@ std::shared_ptr<Image> Image::cropped(Rect rect) const {
 
 std::shared_ptr<Image> Image::regionScaled(Rect pixelRect, int pixelWidth, int pixelHeight, double scale) const {
     if (pixelRect.isEmpty() || !sizeAcceptable(pixelWidth, pixelHeight)) return nullptr;
-    if (pixelRect == Rect(0, 0, this->pixelWidth(), this->pixelHeight()) && pixelWidth == this->pixelWidth() &&
-        pixelHeight == this->pixelHeight()) {
-        // The whole picture at its own size: pictures never change, so it is shared, not redrawn.
-        auto same = std::shared_ptr<Image>(new Image(cairo_surface_reference(surface_), scale));
-        same->mode_ = mode_;
-        return same;
+    cairo_surface_t* s = sharedPart(surface_, pixelRect, pixelWidth, pixelHeight);
+    if (s) {
+        auto part = std::shared_ptr<Image>(new Image(s, scale));
+        part->mode_ = mode_;
+        return part;
     }
-    cairo_surface_t* s = newSurface(pixelWidth, pixelHeight);
+    s = newSurface(pixelWidth, pixelHeight);
     if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, pixelWidth / pixelRect.width(), pixelHeight / pixelRect.height());
