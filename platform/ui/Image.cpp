@@ -263,6 +263,9 @@ void jpegQuiet(j_common_ptr info, int level) {
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(info->err)->truncated = true;
 }
 
+// A surface pixel in memory, as libjpeg-turbo can write it (its alpha byte is always 255).
+constexpr J_COLOR_SPACE kJpegSurfaceSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
 // Everything that longjmp may skip lives outside this function's frame.
 struct JpegDecode {
     jpeg_decompress_struct info{};
@@ -296,13 +299,16 @@ void chooseJpegScale(jpeg_decompress_struct& info, PixelSize target) {
 
 void readJpegRows(JpegDecode& d, int comps, bool cmyk) {
     const int width = static_cast<int>(d.info.output_width);
+    // Colour pictures arrive as the surface's own opaque pixels, straight into place.
+    const bool direct = d.info.out_color_space == kJpegSurfaceSpace;
     while (d.info.output_scanline < d.info.output_height) {
         const int y = static_cast<int>(d.info.output_scanline);
         std::uint32_t* out = d.sampler ? d.pixels.data() : row(d.surface, y);
-        JSAMPROW rows[1] = {d.line.data()};
+        JSAMPROW rows[1] = {direct ? reinterpret_cast<JSAMPROW>(out) : d.line.data()};
         jpeg_read_scanlines(&d.info, rows, 1);
-        for (int x = 0; x < width; ++x)
-            out[x] = opaquePixel(d.line.data() + static_cast<size_t>(x) * comps, comps, cmyk);
+        if (!direct)
+            for (int x = 0; x < width; ++x)
+                out[x] = opaquePixel(d.line.data() + static_cast<size_t>(x) * comps, comps, cmyk);
         if (d.sampler) d.sampler->addRow(y, out);
     }
     if (d.sampler) d.sampler->finish();
@@ -320,7 +326,8 @@ bool runJpegDecode(JpegDecode& d, const std::vector<std::uint8_t>& bytes, std::o
     jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&d.info, TRUE);
     bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
-    d.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const bool colour = d.info.num_components == 3 && !cmyk;
+    d.info.out_color_space = cmyk ? JCS_CMYK : colour ? kJpegSurfaceSpace : JCS_RGB;
     if (!sizeAcceptable(d.info.image_width, d.info.image_height)) {
         jpeg_destroy_decompress(&d.info);
         return false;
