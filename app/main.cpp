@@ -5,6 +5,7 @@
 #include "app/AppDelegate.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/shell/Shell.h"
 
 // velmora [--headless] [--script FILE]: the application in a desktop window, or headless
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         std::cerr << "velmora: " << error << "\n" << platform::Shell::usage() << std::endl;
         return 2;
     }
+    platform::TextLayout::loadFontsInBackground();
     // What a write killed halfway left behind is of no use to anyone.
     platform::FileManager::removeLeftoverTemporaryFiles();
     auto& application = platform::Application::sharedApplication();

@@ -3,7 +3,6 @@
 // 1,000 POSTs sent synchronously on the main thread with libcurl alone; the ratio layer / peer
 // is printed at the end (target well below 1: the transfers belong to the worker thread).
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "leaderboard/RegisterApi.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/LeaderboardService.h"
 #include "tests/support/VelmoraTest.h"
@@ -57,17 +57,18 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return 
 void BM_SynchronousCurlPeer(benchmark::State& state) {
     double cpu = 0;
     const std::string url = gService->baseUrl() + "user/register.json";
+    const platform::CurlLibrary& curl = *platform::CurlLibrary::shared();
     for (auto _ : state) {
         const double t0 = threadCpuSeconds();
         for (int i = 0; i < kRequests; ++i) {
             auto api = upload(i);
             std::string body = platform::HttpClient::formEncode(api->arguments());
-            CURL* h = curl_easy_init();
-            curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-            curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-            curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
-            curl_easy_perform(h);
-            curl_easy_cleanup(h);
+            CURL* h = curl.easy_init();
+            curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+            curl.easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+            curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, discard);
+            curl.easy_perform(h);
+            curl.easy_cleanup(h);
         }
         cpu += threadCpuSeconds() - t0;
     }
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     std::string home = velmora::test::makeTempDir("velmora-bench-leaderboard");
     setenv("VELMORA_HOME", home.c_str(), 1);
     platform::DebugConsole::setQuiet(true);  // the per-request console line is still formatted
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (!platform::CurlLibrary::shared()) return 1;  // the console says what is missing
     {
         velmora::test::LeaderboardService service(velmora::test::LeaderboardService::testOptions(home));
         gService = &service;

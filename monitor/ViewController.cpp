@@ -112,13 +112,14 @@ void ViewController::registerNotifications() {
 
 void ViewController::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
+    // The picture first: at start-up it is decoded while the fonts are still loading elsewhere.
+    showBackground();
     const Color theme = RZThemeManager::shareRZThemeManager().currentThemeColor();
     gameButton()->setBackgroundColor(theme);
     makeBarButtonItems(theme);
     startButton()->setBackgroundColor(theme);
     timerInterval_ = probeInterval(UserDefaults::standard().integerForKey("timerDuration"));
     reloadTable();
-    showBackground();
 }
 
 void ViewController::makeBarButtonItems(const Color& tint) {

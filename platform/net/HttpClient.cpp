@@ -1,6 +1,5 @@
 #include "platform/net/HttpClient.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlLibrary.h"
 
 namespace platform {
 
@@ -22,6 +22,9 @@ constexpr long kMaximumConnections = 64;
 constexpr long kMaximumConnectionsPerHost = 6;
 
 struct Transfer {
+    explicit Transfer(const CurlLibrary& library) : curl(library) {}
+
+    const CurlLibrary& curl;
     std::uint64_t id = 0;
     std::string requestBody;
     HttpReply reply;
@@ -29,14 +32,13 @@ struct Transfer {
     CURL* handle = nullptr;
     curl_slist* headers = nullptr;
 
-    Transfer() = default;
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     Transfer(Transfer&&) = delete;
     Transfer& operator=(Transfer&&) = delete;
     ~Transfer() {
-        curl_slist_free_all(headers);
-        if (handle) curl_easy_cleanup(handle);
+        curl.slist_free_all(headers);
+        if (handle) curl.easy_cleanup(handle);
     }
 };
 
@@ -78,11 +80,10 @@ public:
         long timeoutMs;
     };
 
-    explicit Worker(HttpClient& client) : client_(client) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        multi_ = curl_multi_init();
-        curl_multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, kMaximumConnections);
-        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaximumConnectionsPerHost);
+    Worker(HttpClient& client, const CurlLibrary& curl) : client_(client), curl_(curl) {
+        multi_ = curl_.multi_init();
+        curl_.multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, kMaximumConnections);
+        curl_.multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaximumConnectionsPerHost);
         thread_ = std::thread([this] { run(); });
         thread_.detach();  // lives as long as the process
     }
@@ -92,7 +93,7 @@ public:
             std::lock_guard lock(mutex_);
             queue_.push_back(std::move(job));
         }
-        curl_multi_wakeup(multi_);
+        curl_.multi_wakeup(multi_);
     }
 
 private:
@@ -100,9 +101,9 @@ private:
         for (;;) {
             addQueued();
             int stillRunning = 0;
-            curl_multi_perform(multi_, &stillRunning);
+            curl_.multi_perform(multi_, &stillRunning);
             finishDone();
-            curl_multi_poll(multi_, nullptr, 0, running_.empty() ? 60000 : 1000, nullptr);
+            curl_.multi_poll(multi_, nullptr, 0, running_.empty() ? 60000 : 1000, nullptr);
         }
     }
 
@@ -113,54 +114,55 @@ private:
             jobs.swap(queue_);
         }
         for (auto& job : jobs) {
-            auto t = std::make_unique<Transfer>();
+            auto t = std::make_unique<Transfer>(curl_);
             t->id = job.id;
             t->requestBody = std::move(job.body);
-            t->handle = curl_easy_init();
+            t->handle = curl_.easy_init();
             if (!t->handle) {
                 client_.deliver(t->id, std::move(t->reply));
                 continue;
             }
             configure(*t, job);
-            curl_multi_add_handle(multi_, t->handle);
+            curl_.multi_add_handle(multi_, t->handle);
             running_.emplace(t->handle, std::move(t));
         }
     }
 
     static void configure(Transfer& t, const Job& job) {
         CURL* h = t.handle;
+        const auto setopt = t.curl.easy_setopt;
         // libcurl's own default would wait for "100 Continue" before sending larger bodies.
-        t.headers = curl_slist_append(nullptr, "Expect:");
-        curl_easy_setopt(h, CURLOPT_URL, job.url.c_str());
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, t.requestBody.c_str());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
-        curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers);
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, job.timeoutMs);
-        curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HttpClient::kMaximumBodySize));
-        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        t.headers = t.curl.slist_append(nullptr, "Expect:");
+        setopt(h, CURLOPT_URL, job.url.c_str());
+        setopt(h, CURLOPT_POST, 1L);
+        setopt(h, CURLOPT_POSTFIELDS, t.requestBody.c_str());
+        setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
+        setopt(h, CURLOPT_HTTPHEADER, t.headers);
+        setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        setopt(h, CURLOPT_NOSIGNAL, 1L);
+        setopt(h, CURLOPT_TIMEOUT_MS, job.timeoutMs);
+        setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HttpClient::kMaximumBodySize));
+        setopt(h, CURLOPT_ACCEPT_ENCODING, "");
         // Every request gets its own connection, closed when it ends: no idle sockets stay open.
-        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collectHeader);
-        curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+        setopt(h, CURLOPT_FORBID_REUSE, 1L);
+        setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
+        setopt(h, CURLOPT_WRITEDATA, &t);
+        setopt(h, CURLOPT_HEADERFUNCTION, collectHeader);
+        setopt(h, CURLOPT_HEADERDATA, &t);
     }
 
     void finishDone() {
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        while (CURLMsg* message = curl_.multi_info_read(multi_, &left)) {
             if (message->msg != CURLMSG_DONE) continue;
             auto it = running_.find(message->easy_handle);
             if (it == running_.end()) continue;
             std::unique_ptr<Transfer> t = std::move(it->second);
             running_.erase(it);
-            curl_multi_remove_handle(multi_, t->handle);
+            curl_.multi_remove_handle(multi_, t->handle);
             if (message->data.result == CURLE_OK && !t->tooLarge) {
                 t->reply.complete = true;
-                curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &t->reply.statusCode);
+                curl_.easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &t->reply.statusCode);
             } else {
                 t->reply = HttpReply();
             }
@@ -169,6 +171,7 @@ private:
     }
 
     HttpClient& client_;
+    const CurlLibrary& curl_;
     CURLM* multi_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
@@ -204,9 +207,14 @@ double HttpClient::timeout() {
 void HttpClient::post(const std::string& url, std::string formBody, std::function<void(HttpReply)> done) {
     const std::uint64_t id = nextId_++;
     waiting_.emplace(id, std::move(done));
+    const CurlLibrary* curl = CurlLibrary::shared();
+    if (!curl) {
+        deliver(id, HttpReply());  // no transport: fails like an unreachable host
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
-        if (!worker_) worker_ = std::make_unique<Worker>(*this);
+        if (!worker_) worker_ = std::make_unique<Worker>(*this, *curl);
     }
     auto timeoutMs = static_cast<long>(std::ceil(timeout() * 1000.0));
     worker_->add({id, url, std::move(formBody), timeoutMs});
@@ -224,13 +232,15 @@ void HttpClient::deliver(std::uint64_t id, HttpReply reply) {
 
 std::string HttpClient::formEncode(const std::map<std::string, std::string>& arguments) {
     std::string body;
+    const CurlLibrary* curl = CurlLibrary::shared();
+    if (!curl) return body;  // posting it fails the same way
     for (const auto& [key, value] : arguments) {
-        char* k = curl_easy_escape(nullptr, key.data(), static_cast<int>(key.size()));
-        char* v = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+        char* k = curl->easy_escape(nullptr, key.data(), static_cast<int>(key.size()));
+        char* v = curl->easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
         if (!body.empty()) body += '&';
         body.append(k ? k : "").append("=").append(v ? v : "");
-        curl_free(k);
-        curl_free(v);
+        curl->free(k);
+        curl->free(v);
     }
     return body;
 }

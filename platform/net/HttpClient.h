@@ -35,11 +35,13 @@ public:
     void setBaseUrl(std::string url);
     std::string baseUrl() const;
 
-    // Sends `formBody` as a POST to `url`; `done` runs once on the main thread with the result.
+    // Sends `formBody` as a POST to `url`; `done` runs once on the main thread with the result
+    // (incomplete when libcurl cannot be loaded; the console names what is missing).
     // Call on the main thread.
     void post(const std::string& url, std::string formBody, std::function<void(HttpReply)> done);
 
-    // "k1=v1&k2=v2" with keys and values percent-escaped as UTF-8.
+    // "k1=v1&k2=v2" with keys and values percent-escaped as UTF-8; "" when libcurl cannot be
+    // loaded (a post then fails in any case).
     static std::string formEncode(const std::map<std::string, std::string>& arguments);
 
     // Seconds a transfer may take: 60, or less when the "HTTPRequestTimeout" setting (for

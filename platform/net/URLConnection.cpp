@@ -1,14 +1,14 @@
 #include "platform/net/URLConnection.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string_view>
+
+#include "platform/net/CurlLibrary.h"
 
 namespace platform {
 
@@ -17,12 +17,10 @@ namespace {
 constexpr double kDefaultTimeout = 60.0;
 constexpr long kMaximumRedirects = 16;
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct Transfer {
+    explicit Transfer(const CurlLibrary& library) : curl(library) {}
+
+    const CurlLibrary& curl;
     CURL* handle = nullptr;
     std::string body;
     bool tooLarge = false;
@@ -49,7 +47,7 @@ void addHeader(std::map<std::string, std::string>& headers, std::string_view nam
 
 void reserveForAnnouncedLength(Transfer& t) {
     curl_off_t length = -1;
-    if (curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+    if (t.curl.easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
         t.body.reserve(std::min<std::size_t>(static_cast<std::size_t>(length), URLConnection::kMaximumBodySize));
 }
 
@@ -84,62 +82,68 @@ long timeoutMilliseconds(double seconds) {
 using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-HeaderList requestHeaders(const URLRequest& request) {
+HeaderList requestHeaders(const CurlLibrary& curl, const URLRequest& request) {
     curl_slist* list = nullptr;
     if (request.cachePolicy() == URLRequestCachePolicy::ReloadIgnoringLocalCacheData) {
-        list = curl_slist_append(list, "Cache-Control: no-cache");
-        list = curl_slist_append(list, "Pragma: no-cache");
+        list = curl.slist_append(list, "Cache-Control: no-cache");
+        list = curl.slist_append(list, "Pragma: no-cache");
     }
-    return HeaderList(list, &curl_slist_free_all);
+    return HeaderList(list, curl.slist_free_all);
 }
 
 void configure(CURL* h, const URLRequest& request, Transfer& t, const curl_slist* headers, char* errorBuffer) {
-    curl_easy_setopt(h, CURLOPT_URL, request.url().c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaximumRedirects);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM: this runs on any thread
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMilliseconds(request.timeoutInterval()));
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(URLConnection::kMaximumBodySize));
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collectHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    const auto setopt = t.curl.easy_setopt;
+    setopt(h, CURLOPT_URL, request.url().c_str());
+    setopt(h, CURLOPT_HTTPGET, 1L);
+    setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    setopt(h, CURLOPT_MAXREDIRS, kMaximumRedirects);
+    setopt(h, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM: this runs on any thread
+    setopt(h, CURLOPT_TIMEOUT_MS, timeoutMilliseconds(request.timeoutInterval()));
+    setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(URLConnection::kMaximumBodySize));
+    setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    setopt(h, CURLOPT_HTTPHEADER, headers);
+    setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
+    setopt(h, CURLOPT_WRITEDATA, &t);
+    setopt(h, CURLOPT_HEADERFUNCTION, collectHeader);
+    setopt(h, CURLOPT_HEADERDATA, &t);
+    setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
 }
 
 std::string failureText(CURLcode code, const Transfer& t, const char* errorBuffer) {
     if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return "response body larger than " + std::to_string(URLConnection::kMaximumBodySize) + " bytes";
-    return errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
+    return errorBuffer[0] ? std::string(errorBuffer) : std::string(t.curl.easy_strerror(code));
 }
 
 }  // namespace
 
 std::optional<std::string> URLConnection::sendSynchronousRequest(const URLRequest& request, URLResponse* response,
                                                                  std::string* error) {
-    initialiseCurlOnce();
     if (response) *response = URLResponse();
     if (error) error->clear();
 
-    Handle handle(curl_easy_init(), &curl_easy_cleanup);
+    std::string loadError;
+    const CurlLibrary* curl = CurlLibrary::shared(&loadError);
+    if (!curl) {
+        if (error) *error = loadError;
+        return std::nullopt;
+    }
+    Handle handle(curl->easy_init(), curl->easy_cleanup);
     if (!handle) {
         if (error) *error = "cannot create a transfer";
         return std::nullopt;
     }
-    Transfer t;
+    Transfer t(*curl);
     t.handle = handle.get();
-    HeaderList headers = requestHeaders(request);
+    HeaderList headers = requestHeaders(*curl, request);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     configure(handle.get(), request, t, headers.get(), errorBuffer);
 
-    CURLcode code = curl_easy_perform(handle.get());
+    CURLcode code = curl->easy_perform(handle.get());
     long status = 0;
-    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl->easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
     if (response) *response = URLResponse(status, std::move(t.headers));
     if (code == CURLE_OK) return std::move(t.body);
     if (error) *error = failureText(code, t, errorBuffer);

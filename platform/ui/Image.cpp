@@ -263,6 +263,9 @@ void jpegQuiet(j_common_ptr info, int level) {
     if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(info->err)->truncated = true;
 }
 
+// A surface pixel in memory, as libjpeg-turbo can write it (its alpha byte is always 255).
+constexpr J_COLOR_SPACE kJpegSurfaceSpace = std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
 // Everything that longjmp may skip lives outside this function's frame.
 struct JpegDecode {
     jpeg_decompress_struct info{};
@@ -296,13 +299,16 @@ void chooseJpegScale(jpeg_decompress_struct& info, PixelSize target) {
 
 void readJpegRows(JpegDecode& d, int comps, bool cmyk) {
     const int width = static_cast<int>(d.info.output_width);
+    // Colour pictures arrive as the surface's own opaque pixels, straight into place.
+    const bool direct = d.info.out_color_space == kJpegSurfaceSpace;
     while (d.info.output_scanline < d.info.output_height) {
         const int y = static_cast<int>(d.info.output_scanline);
         std::uint32_t* out = d.sampler ? d.pixels.data() : row(d.surface, y);
-        JSAMPROW rows[1] = {d.line.data()};
+        JSAMPROW rows[1] = {direct ? reinterpret_cast<JSAMPROW>(out) : d.line.data()};
         jpeg_read_scanlines(&d.info, rows, 1);
-        for (int x = 0; x < width; ++x)
-            out[x] = opaquePixel(d.line.data() + static_cast<size_t>(x) * comps, comps, cmyk);
+        if (!direct)
+            for (int x = 0; x < width; ++x)
+                out[x] = opaquePixel(d.line.data() + static_cast<size_t>(x) * comps, comps, cmyk);
         if (d.sampler) d.sampler->addRow(y, out);
     }
     if (d.sampler) d.sampler->finish();
@@ -320,7 +326,8 @@ bool runJpegDecode(JpegDecode& d, const std::vector<std::uint8_t>& bytes, std::o
     jpeg_mem_src(&d.info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&d.info, TRUE);
     bool cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
-    d.info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const bool colour = d.info.num_components == 3 && !cmyk;
+    d.info.out_color_space = cmyk ? JCS_CMYK : colour ? kJpegSurfaceSpace : JCS_RGB;
     if (!sizeAcceptable(d.info.image_width, d.info.image_height)) {
         jpeg_destroy_decompress(&d.info);
         return false;
@@ -440,6 +447,33 @@ struct SharedResources {
 SharedResources& sharedResources() {
     static SharedResources resources;
     return resources;
+}
+
+// A part of `source` on whole pixels at its own size, as a surface over the same pixels (which
+// it keeps alive), or none when the part needs redrawing. Pictures never change once made, so
+// sharing them is safe, and a background cropped to the screen costs no copy.
+cairo_surface_t* sharedPart(cairo_surface_t* source, Rect part, int pixelWidth, int pixelHeight) {
+    const cairo_format_t format = cairo_image_surface_get_format(source);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
+    if (part.width() != pixelWidth || part.height() != pixelHeight) return nullptr;
+    const double x = part.minX(), y = part.minY();
+    if (x != std::floor(x) || y != std::floor(y) || x < 0 || y < 0) return nullptr;
+    if (part.maxX() > cairo_image_surface_get_width(source) || part.maxY() > cairo_image_surface_get_height(source))
+        return nullptr;
+    cairo_surface_flush(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    unsigned char* first = cairo_image_surface_get_data(source) + static_cast<std::ptrdiff_t>(y) * stride +
+                           static_cast<std::ptrdiff_t>(x) * 4;
+    cairo_surface_t* view = cairo_image_surface_create_for_data(first, format, pixelWidth, pixelHeight, stride);
+    static const cairo_user_data_key_t kSource{};
+    if (cairo_surface_status(view) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(view, &kSource, cairo_surface_reference(source),
+                                    [](void* held) { cairo_surface_destroy(static_cast<cairo_surface_t*>(held)); }) !=
+            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(view);
+        return nullptr;
+    }
+    return view;
 }
 
 std::shared_ptr<Image> sharedResource(const std::string& path) {
@@ -591,14 +625,13 @@ std::shared_ptr<Image> Image::cropped(Rect rect) const {
 
 std::shared_ptr<Image> Image::regionScaled(Rect pixelRect, int pixelWidth, int pixelHeight, double scale) const {
     if (pixelRect.isEmpty() || !sizeAcceptable(pixelWidth, pixelHeight)) return nullptr;
-    if (pixelRect == Rect(0, 0, this->pixelWidth(), this->pixelHeight()) && pixelWidth == this->pixelWidth() &&
-        pixelHeight == this->pixelHeight()) {
-        // The whole picture at its own size: pictures never change, so it is shared, not redrawn.
-        auto same = std::shared_ptr<Image>(new Image(cairo_surface_reference(surface_), scale));
-        same->mode_ = mode_;
-        return same;
+    cairo_surface_t* s = sharedPart(surface_, pixelRect, pixelWidth, pixelHeight);
+    if (s) {
+        auto part = std::shared_ptr<Image>(new Image(s, scale));
+        part->mode_ = mode_;
+        return part;
     }
-    cairo_surface_t* s = newSurface(pixelWidth, pixelHeight);
+    s = newSurface(pixelWidth, pixelHeight);
     if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, pixelWidth / pixelRect.width(), pixelHeight / pixelRect.height());

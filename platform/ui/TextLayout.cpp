@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -143,6 +144,13 @@ Size TextLayout::measure(const std::string& text, const Font& font, double width
     Options options;
     options.width = width;
     return measure(text, font, options);
+}
+
+void TextLayout::loadFontsInBackground() {
+    // Waited for at exit, so the process never ends inside fontconfig.
+    static const std::future<void> loading = std::async(std::launch::async, [] {
+        measure("Velmora 设置 0123", Font::systemFontOfSize(17));
+    });
 }
 
 double TextLayout::lineHeight(const Font& font) {

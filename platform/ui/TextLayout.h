@@ -31,6 +31,11 @@ public:
     static Size measure(const std::string& text, const Font& font, const Options& options);
     static Size measure(const std::string& text, const Font& font, double width = 0);
 
+    // Starts reading the font configuration and opening the system font on a thread of its own
+    // and returns at once; text laid out meanwhile waits for it. A program calls it first thing,
+    // so that this slowest part of a start overlaps with everything else it does.
+    static void loadFontsInBackground();
+
     // Ascent + descent of the font's lines.
     static double lineHeight(const Font& font);
 

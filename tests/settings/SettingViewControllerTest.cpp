@@ -111,7 +111,7 @@ TEST_F(SettingViewControllerTest, BackgroundRowShowsTheStoredPictureOrTheLabel) 
     ASSERT_TRUE(screen);
     const std::string file = platform::FileManager::documentPath("bg.png");
 
-    auto picture = platform::Bundle::main().pathForResource("main_bg_3", "png");
+    auto picture = platform::Bundle::main().pathForResource("main_bg_3", "jpg");
     ASSERT_TRUE(picture);
     ASSERT_TRUE(platform::FileManager::copyItemAtPath(*picture, file));
     screen->viewWillAppear(false);

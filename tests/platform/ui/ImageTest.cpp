@@ -284,9 +284,20 @@ TEST_F(ImageTest, RegionScaledRedrawsAPartAndSharesTheWholeAtItsOwnSize) {
 
     auto whole = original->regionScaled({0, 0, 4, 2}, 4, 2, 2.0);
     ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->surface(), original->surface()) << "the same pixels, not a copy";
+    EXPECT_EQ(cairo_image_surface_get_data(whole->surface()), cairo_image_surface_get_data(original->surface()))
+        << "the same pixels, not a copy";
     EXPECT_EQ(whole->size(), (Size{2, 1})) << "at the scale asked for";
     EXPECT_EQ(original->size(), (Size{4, 2})) << "the original keeps its own";
+
+    // A part on whole pixels at its own size shares the pixels too, and outlives the original.
+    const Color second = *original->pixelAt(1, 0), lastBelow = *original->pixelAt(3, 1);
+    auto part = original->regionScaled({1, 0, 3, 2}, 3, 2, 1.0);
+    original.reset();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->size(), (Size{3, 2}));
+    expectColor(part->pixelAt(0, 0), second, 1e-6);
+    expectColor(part->pixelAt(2, 1), lastBelow, 1e-6);
+    EXPECT_EQ(part->pixelAt(3, 0), std::nullopt) << "the part ends where it was cut";
 }
 
 TEST_F(ImageTest, ImageViewPlacesThePictureByContentMode) {

@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "platform/ui/Label.h"
 #include "platform/ui/TextLayout.h"
@@ -28,6 +30,21 @@ int inkedPixels(cairo_surface_t* s) {
 }
 
 }  // namespace
+
+TEST(LabelTest, TextLaidOutWhileFontsLoadInBackgroundMeasuresTheSame) {
+    // Started twice, as a program might: the second call starts nothing.
+    TextLayout::loadFontsInBackground();
+    TextLayout::loadFontsInBackground();
+    const Font font = Font::systemFontOfSize(15);
+    std::vector<Size> sizes(4);
+    std::vector<std::thread> threads;
+    threads.reserve(sizes.size());
+    for (auto& size : sizes) threads.emplace_back([&] { size = TextLayout::measure(kChinese, font, 100); });
+    const Size onMain = TextLayout::measure(kChinese, font, 100);
+    for (auto& t : threads) t.join();
+    EXPECT_GT(onMain.height, TextLayout::lineHeight(font)) << "wrapped onto more than one line";
+    for (const Size& size : sizes) EXPECT_EQ(size, onMain);
+}
 
 TEST(LabelTest, ChineseTextWrapsInANarrowWidth) {
     Font font = Font::systemFontOfSize(16);
