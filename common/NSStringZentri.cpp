@@ -1,12 +1,12 @@
 #include "common/NSStringZentri.h"
 
 #include <openssl/evp.h>
-#include <unicode/ucal.h>
 
 #include <array>
 #include <regex>
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/IcuLibrary.h"
 #include "platform/crypto/MD5.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/foundation/Utf16.h"
@@ -80,13 +80,15 @@ std::string getChineseCalendarWithDate(double secondsSince1970) {
     static const char* days[] = {"初一", "初二", "初三", "初四", "初五", "初六", "初七", "初八", "初九", "初十",
                                  "十一", "十二", "十三", "十四", "十五", "十六", "十七", "十八", "十九", "二十",
                                  "廿一", "廿二", "廿三", "廿四", "廿五", "廿六", "廿七", "廿八", "廿九", "三十"};
+    const platform::IcuLibrary* icu = platform::IcuLibrary::shared();
+    if (!icu) return {};
     UErrorCode status = U_ZERO_ERROR;
-    UCalendar* cal = ucal_open(nullptr, 0, "zh_CN@calendar=chinese", UCAL_DEFAULT, &status);
+    UCalendar* cal = icu->ucalOpen(nullptr, 0, "zh_CN@calendar=chinese", UCAL_DEFAULT, &status);
     if (U_FAILURE(status)) return {};
-    ucal_setMillis(cal, secondsSince1970 * 1000.0, &status);
-    int month = ucal_get(cal, UCAL_MONTH, &status);  // 0-based
-    int day = ucal_get(cal, UCAL_DATE, &status);     // 1-based
-    ucal_close(cal);
+    icu->ucalSetMillis(cal, secondsSince1970 * 1000.0, &status);
+    int month = icu->ucalGet(cal, UCAL_MONTH, &status);  // 0-based
+    int day = icu->ucalGet(cal, UCAL_DATE, &status);     // 1-based
+    icu->ucalClose(cal);
     if (U_FAILURE(status) || month < 0 || month > 11 || day < 1 || day > 30) return {};
     return std::string(months[month]) + days[day - 1];
 }

@@ -1,12 +1,11 @@
 #include "platform/net/CharsetDecoder.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <vector>
+
+#include "platform/foundation/IcuLibrary.h"
 
 namespace platform {
 
@@ -27,22 +26,25 @@ std::string_view trimmed(std::string_view s) {
 
 bool isUtf8(std::string_view name) { return name == "utf-8" || name == "utf8"; }
 
-using Converter = std::unique_ptr<UConverter, decltype(&ucnv_close)>;
+using Converter = std::unique_ptr<UConverter, decltype(IcuLibrary::ucnvClose)>;
 
 // ICU, told to stop at the first byte sequence that is not valid, rather than substitute.
+// Without ICU nothing converts.
 std::optional<std::string> convert(std::string_view body, const std::string& from) {
+    const IcuLibrary* icu = IcuLibrary::shared();
+    if (!icu) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    Converter source(ucnv_open(from.c_str(), &status), &ucnv_close);
+    Converter source(icu->ucnvOpen(from.c_str(), &status), icu->ucnvClose);
     if (U_FAILURE(status) || !source) return std::nullopt;
-    ucnv_setToUCallBack(source.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    Converter utf8(ucnv_open("UTF-8", &status), &ucnv_close);
+    icu->ucnvSetToUCallBack(source.get(), icu->toUCallbackStop, nullptr, nullptr, nullptr, &status);
+    Converter utf8(icu->ucnvOpen("UTF-8", &status), icu->ucnvClose);
     if (U_FAILURE(status) || !utf8) return std::nullopt;
 
     // Every input byte gives at most one UTF-16 unit, and each unit at most three UTF-8 bytes.
     std::string out(body.size() * 3 + 1, '\0');
     const char* in = body.data();
     char* target = out.data();
-    ucnv_convertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, body.data() + body.size(),
+    icu->ucnvConvertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, body.data() + body.size(),
                    nullptr, nullptr, nullptr, nullptr, true, true, &status);
     if (U_FAILURE(status)) return std::nullopt;
     out.resize(static_cast<std::size_t>(target - out.data()));
