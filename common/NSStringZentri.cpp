@@ -1,12 +1,12 @@
 #include "common/NSStringZentri.h"
 
-#include <openssl/evp.h>
 
 #include <array>
 #include <regex>
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/IcuLibrary.h"
+#include "platform/crypto/CryptoLibrary.h"
 #include "platform/crypto/MD5.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/foundation/Utf16.h"
@@ -44,15 +44,18 @@ platform::Value JsonValue(const OptionalText& text) {
 
 OptionalText MD5Hash_16(const OptionalText& text) {
     if (!text) return std::nullopt;
+    auto digest = platform::md5Digest(*text);
+    if (!digest) return std::nullopt;
     std::string out;
-    for (auto byte : platform::md5Digest(*text)) out += platform::format("%02X", byte);
+    for (auto byte : *digest) out += platform::format("%02X", byte);
     return out;
 }
 
 OptionalText base64Encode(const OptionalText& text) {
-    if (!text) return std::nullopt;
+    const platform::CryptoLibrary* crypto = platform::CryptoLibrary::shared();
+    if (!text || !crypto) return std::nullopt;
     std::string out(4 * ((text->size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+    int n = crypto->encodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                             reinterpret_cast<const unsigned char*>(text->data()), static_cast<int>(text->size()));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;

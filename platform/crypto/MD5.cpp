@@ -1,13 +1,16 @@
 #include "platform/crypto/MD5.h"
 
-#include <openssl/evp.h>
+#include "platform/crypto/CryptoLibrary.h"
 
 namespace platform {
 
-std::array<std::uint8_t, 16> md5Digest(std::string_view bytes) {
+std::optional<std::array<std::uint8_t, 16>> md5Digest(std::string_view bytes) {
+    const CryptoLibrary* crypto = CryptoLibrary::shared();
+    if (!crypto) return std::nullopt;
     std::array<std::uint8_t, 16> out{};
     unsigned int len = 0;
-    EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_md5(), nullptr);
+    if (!crypto->digest(bytes.data(), bytes.size(), out.data(), &len, crypto->md5(), nullptr) || len != out.size())
+        return std::nullopt;
     return out;
 }
 

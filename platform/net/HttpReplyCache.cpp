@@ -14,9 +14,12 @@ namespace platform {
 
 namespace {
 
-std::string pathFor(const std::string& key) {
+// The entry's file, named by the key's digest; none without a digest, so nothing is cached.
+std::optional<std::string> pathFor(const std::string& key) {
+    auto digest = md5Digest(key);
+    if (!digest) return std::nullopt;
     std::string name;
-    for (auto byte : md5Digest(key)) name += format("%02x", byte);
+    for (auto byte : *digest) name += format("%02x", byte);
     return HttpReplyCache::directory() + "/" + name + ".json";
 }
 
@@ -40,7 +43,9 @@ void prune() {
 std::string HttpReplyCache::directory() { return FileManager::homeDirectory() + "/Caches/HttpReplies"; }
 
 std::optional<HttpReplyCache::Entry> HttpReplyCache::load(const std::string& key) {
-    auto text = FileManager::contentsAtPath(pathFor(key));
+    auto path = pathFor(key);
+    if (!path) return std::nullopt;
+    auto text = FileManager::contentsAtPath(*path);
     if (!text) return std::nullopt;
     Value file = Value::fromJson(*text);
     const std::string* storedKey = file["key"].text();
@@ -52,11 +57,13 @@ std::optional<HttpReplyCache::Entry> HttpReplyCache::load(const std::string& key
 }
 
 bool HttpReplyCache::store(const std::string& key, const Value& reply, double savedAt) {
+    auto path = pathFor(key);
+    if (!path) return false;
     FileManager::createDirectoryAtPath(directory());
     // The reply is kept as text, so the file nests no deeper than the reply itself.
     ValueMap file{{"key", Value(key)}, {"savedAt", Value(savedAt)}, {"reply", Value(reply.toJson())}};
     std::string error;
-    if (FileManager::writeAtomically(pathFor(key), Value(std::move(file)).toJson(), &error)) {
+    if (FileManager::writeAtomically(*path, Value(std::move(file)).toJson(), &error)) {
         prune();
         return true;
     }

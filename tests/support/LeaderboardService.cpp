@@ -23,8 +23,11 @@ namespace {
 constexpr int kListLength = 100;
 
 std::string md5Hex(const std::string& text) {
+    // Without a digest no token matches.
+    auto digest = platform::md5Digest(text);
     std::string out;
-    for (auto byte : platform::md5Digest(text)) out += platform::format("%02X", byte);
+    if (digest)
+        for (auto byte : *digest) out += platform::format("%02X", byte);
     return out;
 }
 
