@@ -3,33 +3,17 @@
 #include <dlfcn.h>
 
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/LibraryFunctions.h"
 
 namespace platform {
 
-namespace {
-
-// Fills `slot` from `library`; false (and `error` set) when the function is missing.
-template <typename Function>
-bool bind(void* library, const char* soname, const char* name, Function& slot, std::string* error) {
-    // dlsym gives an object pointer; POSIX makes it the function's address.
-    slot = reinterpret_cast<Function>(dlsym(library, name));
-    if (slot) return true;
-    if (error) *error = std::string("libcrypto (") + soname + ") lacks the function " + name;
-    return false;
-}
-
-}  // namespace
-
 std::unique_ptr<CryptoLibrary> CryptoLibrary::load(const char* soname, std::string* error) {
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* why = dlerror();
-        if (error) *error = std::string("libcrypto is not available: ") + (why ? why : soname);
-        return nullptr;
-    }
+    void* library = openLibrary(soname, "libcrypto", error);
+    if (!library) return nullptr;
     auto t = std::make_unique<CryptoLibrary>();
-    if (bind(library, soname, "EVP_Digest", t->digest, error) && bind(library, soname, "EVP_md5", t->md5, error) &&
-        bind(library, soname, "EVP_EncodeBlock", t->encodeBlock, error))
+    if (bindFunction(library, "libcrypto", soname, "EVP_Digest", t->digest, error) &&
+        bindFunction(library, "libcrypto", soname, "EVP_md5", t->md5, error) &&
+        bindFunction(library, "libcrypto", soname, "EVP_EncodeBlock", t->encodeBlock, error))
         return t;
     dlclose(library);
     return nullptr;

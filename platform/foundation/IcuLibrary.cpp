@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/LibraryFunctions.h"
 
 // ICU's functions carry its major version in their names (ucnv_open is ucnv_open_72); the
 // headers rename them, so the name a function has in the library is its macro spelled out.
@@ -12,48 +13,25 @@
 
 namespace platform {
 
-namespace {
-
-// Fills `slot` from `library`; false (and `error` set) when the function is missing.
-template <typename Function>
-bool bind(void* library, const char* soname, const char* name, Function& slot, std::string* error) {
-    // dlsym gives an object pointer; POSIX makes it the function's address.
-    slot = reinterpret_cast<Function>(dlsym(library, name));
-    if (slot) return true;
-    if (error) *error = std::string("ICU (") + soname + ") lacks the function " + name;
-    return false;
-}
-
-void* open(const char* soname, std::string* error) {
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library && error) {
-        const char* why = dlerror();
-        *error = std::string("ICU is not available: ") + (why ? why : soname);
-    }
-    return library;
-}
-
-}  // namespace
-
 std::unique_ptr<IcuLibrary> IcuLibrary::load(const char* common, const char* i18n, std::string* error) {
-    void* uc = open(common, error);
+    void* uc = openLibrary(common, "ICU", error);
     if (!uc) return nullptr;
-    void* calendar = open(i18n, error);
+    void* calendar = openLibrary(i18n, "ICU", error);
     if (!calendar) {
         dlclose(uc);
         return nullptr;
     }
     auto t = std::make_unique<IcuLibrary>();
     const bool complete =
-        bind(uc, common, VELMORA_ICU_SYMBOL(ucnv_open), t->ucnvOpen, error) &&
-        bind(uc, common, VELMORA_ICU_SYMBOL(ucnv_close), t->ucnvClose, error) &&
-        bind(uc, common, VELMORA_ICU_SYMBOL(ucnv_setToUCallBack), t->ucnvSetToUCallBack, error) &&
-        bind(uc, common, VELMORA_ICU_SYMBOL(ucnv_convertEx), t->ucnvConvertEx, error) &&
-        bind(uc, common, VELMORA_ICU_SYMBOL(UCNV_TO_U_CALLBACK_STOP), t->toUCallbackStop, error) &&
-        bind(calendar, i18n, VELMORA_ICU_SYMBOL(ucal_open), t->ucalOpen, error) &&
-        bind(calendar, i18n, VELMORA_ICU_SYMBOL(ucal_setMillis), t->ucalSetMillis, error) &&
-        bind(calendar, i18n, VELMORA_ICU_SYMBOL(ucal_get), t->ucalGet, error) &&
-        bind(calendar, i18n, VELMORA_ICU_SYMBOL(ucal_close), t->ucalClose, error);
+        bindFunction(uc, "ICU", common, VELMORA_ICU_SYMBOL(ucnv_open), t->ucnvOpen, error) &&
+        bindFunction(uc, "ICU", common, VELMORA_ICU_SYMBOL(ucnv_close), t->ucnvClose, error) &&
+        bindFunction(uc, "ICU", common, VELMORA_ICU_SYMBOL(ucnv_setToUCallBack), t->ucnvSetToUCallBack, error) &&
+        bindFunction(uc, "ICU", common, VELMORA_ICU_SYMBOL(ucnv_convertEx), t->ucnvConvertEx, error) &&
+        bindFunction(uc, "ICU", common, VELMORA_ICU_SYMBOL(UCNV_TO_U_CALLBACK_STOP), t->toUCallbackStop, error) &&
+        bindFunction(calendar, "ICU", i18n, VELMORA_ICU_SYMBOL(ucal_open), t->ucalOpen, error) &&
+        bindFunction(calendar, "ICU", i18n, VELMORA_ICU_SYMBOL(ucal_setMillis), t->ucalSetMillis, error) &&
+        bindFunction(calendar, "ICU", i18n, VELMORA_ICU_SYMBOL(ucal_get), t->ucalGet, error) &&
+        bindFunction(calendar, "ICU", i18n, VELMORA_ICU_SYMBOL(ucal_close), t->ucalClose, error);
     if (complete) return t;
     dlclose(calendar);
     dlclose(uc);
