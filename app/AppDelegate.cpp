@@ -51,8 +51,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(Application& application, const 
     showMainScreen();
     createAndLoadInterstitial();
     askForNotificationPermission(application);
-    platform::PushService::registerChannel(launchOptions, bundle.infoString("PushAPIKey"), platform::PushMode::Production,
-                                           std::nullopt, std::nullopt, std::nullopt, false);
+    platform::PushService::registerChannel(launchOptions, bundle.infoString("PushAPIKey"),
+                                           platform::PushMode::Production, std::nullopt, std::nullopt, std::nullopt,
+                                           false);
     writeFirstLaunchDefaults();
 
     auto prompt = platform::RatingPrompt::sharedInstance();

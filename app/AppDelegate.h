@@ -22,7 +22,8 @@ public:
     // Makes the application's classes known to storyboards and nibs.
     AppDelegate();
 
-    bool didFinishLaunchingWithOptions(platform::Application& application, const platform::Value& launchOptions) override;
+    bool didFinishLaunchingWithOptions(platform::Application& application,
+                                       const platform::Value& launchOptions) override;
     void didRegisterUserNotificationSettings(platform::Application& application,
                                              const platform::UserNotificationSettings& settings) override;
     void didRegisterForRemoteNotificationsWithDeviceToken(platform::Application& application,

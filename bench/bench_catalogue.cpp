@@ -72,7 +72,8 @@ bool runCapturing(std::vector<std::string> argv, std::string* output) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     char buffer[4096];
-    for (ssize_t n; output && spawned && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) output->append(buffer, n);
+    for (ssize_t n; output && spawned && (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        output->append(buffer, n);
     ::close(pipeFds[0]);
     int status = 0;
     return spawned && waitpid(pid, &status, 0) >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -164,9 +165,10 @@ int main(int argc, char** argv) {
 
     for (const auto& [lines, parses] : gFirstParseMs) {
         const double parse = median(parses), awk = median(gAwkMs[lines]);
-        std::printf("catalogue first parse / awk -F'\\t' 'NF==10' over %ld lines: %.1f ms / %.1f ms, ratio %.3f "
-                    "(target <= 1.0)\n",
-                    lines, parse, awk, awk > 0 ? parse / awk : 0.0);
+        std::printf(
+            "catalogue first parse / awk -F'\\t' 'NF==10' over %ld lines: %.1f ms / %.1f ms, ratio %.3f "
+            "(target <= 1.0)\n",
+            lines, parse, awk, awk > 0 ? parse / awk : 0.0);
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);

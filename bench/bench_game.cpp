@@ -55,10 +55,10 @@ public:
 
 bool performDirect(TesselGameModel& model, std::uint32_t direction) {
     switch (direction) {
-        case 0: return model.performUpMove();
-        case 1: return model.performDownMove();
-        case 2: return model.performLeftMove();
-        default: return model.performRightMove();
+    case 0: return model.performUpMove();
+    case 1: return model.performDownMove();
+    case 2: return model.performLeftMove();
+    default: return model.performRightMove();
     }
 }
 
@@ -137,10 +137,10 @@ private:
     unsigned& cell(std::uint32_t direction, unsigned long k, unsigned long p) {
         const unsigned long last = kDimension - 1;
         switch (direction) {
-            case 0: return cells_[p * kDimension + k];
-            case 1: return cells_[(last - p) * kDimension + k];
-            case 2: return cells_[k * kDimension + p];
-            default: return cells_[k * kDimension + last - p];
+        case 0: return cells_[p * kDimension + k];
+        case 1: return cells_[(last - p) * kDimension + k];
+        case 2: return cells_[k * kDimension + p];
+        default: return cells_[k * kDimension + last - p];
         }
     }
 

@@ -40,7 +40,8 @@ void BM_LayerMainThreadCpu(benchmark::State& state) {
     for (auto _ : state) {
         int done = 0;
         const double t0 = threadCpuSeconds();
-        for (int i = 0; i < kRequests; ++i) upload(i)->start([&](const auto&) { ++done; }, [&](const auto&) { ++done; });
+        for (int i = 0; i < kRequests; ++i)
+            upload(i)->start([&](const auto&) { ++done; }, [&](const auto&) { ++done; });
         if (!platform::RunLoop::main().runUntil([&] { return done == kRequests; }, 120.0)) {
             state.SkipWithError("requests did not finish");
             return;
@@ -82,7 +83,7 @@ BENCHMARK(BM_SynchronousCurlPeer)->Unit(benchmark::kMillisecond)->UseRealTime()-
 int main(int argc, char** argv) {
     std::string home = velmora::test::makeTempDir("velmora-bench-leaderboard");
     setenv("VELMORA_HOME", home.c_str(), 1);
-    platform::DebugConsole::setQuiet(true);  // the per-request console line is still formatted
+    platform::DebugConsole::setQuiet(true);          // the per-request console line is still formatted
     if (!platform::CurlLibrary::shared()) return 1;  // the console says what is missing
     {
         velmora::test::LeaderboardService service(velmora::test::LeaderboardService::testOptions(home));

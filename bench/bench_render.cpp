@@ -57,7 +57,8 @@ void showMainScreen() {
     platform::registerSdkClasses();
     registerMonitorClasses();
     storeServers();
-    auto main = platform::Storyboard::storyboardWithName("MainView")->instantiateViewControllerWithIdentifier("ViewController");
+    auto main =
+        platform::Storyboard::storyboardWithName("MainView")->instantiateViewControllerWithIdentifier("ViewController");
     auto navigation = std::make_shared<platform::NavigationController>(main);
     gWindow = std::make_shared<platform::Window>();
     gWindow->setRootViewController(navigation);
@@ -201,8 +202,10 @@ namespace {
 
 void showBigPhoto(bool shown) {
     const std::string path = platform::FileManager::documentPath("bg.png");
-    if (shown) velmora::test::writeBigPhoto(path);
-    else platform::FileManager::removeItemAtPath(path);
+    if (shown)
+        velmora::test::writeBigPhoto(path);
+    else
+        platform::FileManager::removeItemAtPath(path);
     auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(gWindow->rootViewController());
     navigation->topViewController()->viewWillAppear(false);
 }
@@ -223,8 +226,9 @@ BENCHMARK(BM_RenderMainScreenWithBigPhoto)->Unit(benchmark::kMillisecond)->Repet
 void reportBigPhoto(const std::map<std::string, double>& medianMs, const std::string& home) {
     auto frame = medianMs.find("BM_RenderMainScreenWithBigPhoto");
     if (frame != medianMs.end())
-        std::printf("render one frame of the main screen at 2x with a 3024 x 4032 bg.png: median %.3f ms (target < 4 ms)\n",
-                    frame->second);
+        std::printf(
+            "render one frame of the main screen at 2x with a 3024 x 4032 bg.png: median %.3f ms (target < 4 ms)\n",
+            frame->second);
     if (!velmora::test::writeBigPhoto(home + "/Documents/bg.png")) return;
     std::printf("window application with a 3024 x 4032 bg.png:\n");
     measureWindowApplication(home);
@@ -269,15 +273,17 @@ Board& board() {
         registerLeaderboardClasses();
         made.service = std::make_unique<velmora::test::LocalHttpServer>();
         const std::string reply = listReply();
-        made.service->post("/korvethboard/user/list.json",
-                           [reply](const httplib::Request&, httplib::Response& r) { r.set_content(reply, "application/octet-stream"); });
+        made.service->post("/korvethboard/user/list.json", [reply](const httplib::Request&, httplib::Response& r) {
+            r.set_content(reply, "application/octet-stream");
+        });
         platform::HttpClient::shared().setBaseUrl(made.service->url("/korvethboard/"));
-        auto navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+        auto navigation =
+            std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
         made.window = std::make_shared<platform::Window>();
         made.window->setRootViewController(navigation);
         made.window->makeKeyAndVisible();
-        made.screen = platform::Storyboard::storyboardWithName("MainView")->instantiate<BoardListViewController>(
-            "BoardListViewController");
+        made.screen = platform::Storyboard::storyboardWithName("MainView")
+                          ->instantiate<BoardListViewController>("BoardListViewController");
         auto started = std::chrono::steady_clock::now();
         navigation->pushViewController(made.screen, false);
         platform::RunLoop::main().runUntil([&made] { return made.screen->boardArray().size() == kEntries; }, 30);
@@ -327,7 +333,7 @@ void BM_RenderGameScreenMidSlide(benchmark::State& state) {
     platform::RunLoop::main().useManualClock();
     platform::UserDefaults::standard().setBool(true, "com.velmora.gamerule");  // no rules alert over the board
     auto game = TesselNumberTileGameViewController::numberTileGameWithDimension(5, 4096, platform::Color::whiteColor(),
-                                                                               true, false, true);
+                                                                                true, false, true);
     auto window = std::make_shared<platform::Window>();
     window->setRootViewController(std::make_shared<platform::NavigationController>(game));
     window->makeKeyAndVisible();
@@ -335,7 +341,8 @@ void BM_RenderGameScreenMidSlide(benchmark::State& state) {
     game->model()->reset();
     const unsigned long row[] = {2, 2, 4, 4, 8};
     for (long r = 0; r < 5; ++r) {
-        for (long s = 0; s < 5; ++s) game->model()->insertTileWithValue(row[s] << r, platform::IndexPath::indexPathForRow(r, s));
+        for (long s = 0; s < 5; ++s)
+            game->model()->insertTileWithValue(row[s] << r, platform::IndexPath::indexPathForRow(r, s));
     }
     platform::RunLoop::main().advance(1.0);
     game->leftButtonTapped();

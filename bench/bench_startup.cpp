@@ -173,9 +173,10 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     if (!gStartupMs.empty())
-        std::printf("start-up as a whole process, exec of velmora --headless to its exit after quit: median %.1f ms "
-                    "over %zu launches (target < 50 ms); a trivial program started the same way %.1f ms\n",
-                    median(gStartupMs), gStartupMs.size(), median(gTrivialMs));
+        std::printf(
+            "start-up as a whole process, exec of velmora --headless to its exit after quit: median %.1f ms "
+            "over %zu launches (target < 50 ms); a trivial program started the same way %.1f ms\n",
+            median(gStartupMs), gStartupMs.size(), median(gTrivialMs));
     if (!gBigPhotoStartupMs.empty())
         std::printf("start-up as a whole process with a 3024 x 4032 bg.png: median %.1f ms over %zu launches\n",
                     median(gBigPhotoStartupMs), gBigPhotoStartupMs.size());

@@ -1,6 +1,5 @@
 #include "common/NSStringZentri.h"
 
-
 #include <array>
 #include <regex>
 
@@ -14,8 +13,18 @@
 namespace {
 
 const std::array<std::pair<std::int64_t, const char*>, 12> kLevelNames{{
-    {2, "学徒"}, {4, "游侠"}, {8, "武士"}, {16, "剑客"}, {32, "侠客"}, {64, "豪杰"},
-    {128, "宗师"}, {256, "掌门"}, {512, "长老"}, {1024, "盟主"}, {2048, "尊者"}, {4096, "传奇"},
+    {2, "学徒"},
+    {4, "游侠"},
+    {8, "武士"},
+    {16, "剑客"},
+    {32, "侠客"},
+    {64, "豪杰"},
+    {128, "宗师"},
+    {256, "掌门"},
+    {512, "长老"},
+    {1024, "盟主"},
+    {2048, "尊者"},
+    {4096, "传奇"},
 }};
 
 OptionalText cut(const OptionalText& text, size_t start, size_t length, size_t atLeast) {
@@ -26,9 +35,7 @@ OptionalText cut(const OptionalText& text, size_t start, size_t length, size_t a
 
 }  // namespace
 
-bool isValid(const OptionalText& text) {
-    return text && !text->empty() && *text != "(null)" && *text != "null";
-}
+bool isValid(const OptionalText& text) { return text && !text->empty() && *text != "(null)" && *text != "null"; }
 
 bool isValidPhoneNumber(const OptionalText& text) {
     if (!text) return false;
@@ -56,7 +63,7 @@ OptionalText base64Encode(const OptionalText& text) {
     if (!text || !crypto) return std::nullopt;
     std::string out(4 * ((text->size() + 2) / 3) + 1, '\0');
     int n = crypto->encodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text->data()), static_cast<int>(text->size()));
+                                reinterpret_cast<const unsigned char*>(text->data()), static_cast<int>(text->size()));
     out.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return out;
 }

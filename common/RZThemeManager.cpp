@@ -35,12 +35,10 @@ void RZThemeManager::resetForTesting() {
 RZThemeManager::RZThemeManager() {
     using platform::Color;
     colorArray_ = {
-        Color::rgba(0.129f, 0.718f, 0.310f), Color::rgba(0.805f, 0.0f, 0.017f),
-        Color::rgba(0.210f, 0.227f, 0.500f), Color::rgba(0.923f, 0.765f, 0.007f),
-        Color::rgba(0.879f, 0.846f, 0.011f), Color::rgba(0.460f, 0.685f, 0.990f),
-        Color::rgba(0.875f, 0.240f, 0.810f), Color::rgba(0.536f, 0.243f, 0.580f),
-        Color::rgba(0.298f, 0.078f, 0.659f), Color::rgba(0.898f, 0.324f, 0.230f),
-        Color::rgba(0.291f, 0.399f, 0.213f), Color::rgba(0.778f, 0.495f, 0.174f),
+        Color::rgba(0.129f, 0.718f, 0.310f), Color::rgba(0.805f, 0.0f, 0.017f),   Color::rgba(0.210f, 0.227f, 0.500f),
+        Color::rgba(0.923f, 0.765f, 0.007f), Color::rgba(0.879f, 0.846f, 0.011f), Color::rgba(0.460f, 0.685f, 0.990f),
+        Color::rgba(0.875f, 0.240f, 0.810f), Color::rgba(0.536f, 0.243f, 0.580f), Color::rgba(0.298f, 0.078f, 0.659f),
+        Color::rgba(0.898f, 0.324f, 0.230f), Color::rgba(0.291f, 0.399f, 0.213f), Color::rgba(0.778f, 0.495f, 0.174f),
         Color::rgba(0.0f, 0.0f, 0.0f),
     };
     auto stored = platform::UserDefaults::standard().integerForKey(kThemeIndexKey);

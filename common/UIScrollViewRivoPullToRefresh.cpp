@@ -17,7 +17,8 @@ Rect headerFrame(const ScrollView& scrollView) {
 }
 
 void addBackgroundExtraView(ScrollView& scrollView, Color color) {
-    auto area = platform::View::make(Rect(0, -kBackgroundExtraHeight, scrollView.bounds().width(), kBackgroundExtraHeight));
+    auto area =
+        platform::View::make(Rect(0, -kBackgroundExtraHeight, scrollView.bounds().width(), kBackgroundExtraHeight));
     area->setAutoresizingMask(platform::AutoresizingFlexibleWidth);
     area->setBackgroundColor(color);
     area->setTag(kPullToRefreshBackgroundTag);

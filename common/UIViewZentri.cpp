@@ -32,8 +32,8 @@ std::shared_ptr<View> makeBlankView(const View& view, const std::string& message
     picture->setCenter({bounds.width() / 2, bounds.height() / 2});
     blank->addSubview(picture);
 
-    auto label = View::make<platform::Label>(
-        platform::Rect(0, picture->frame().maxY(), bounds.width(), kBlankLabelHeight));
+    auto label =
+        View::make<platform::Label>(platform::Rect(0, picture->frame().maxY(), bounds.width(), kBlankLabelHeight));
     label->setText(message);
     label->setTextColor(platform::Color::grayColor());
     label->setTextAlignment(platform::TextAlignment::Center);

@@ -25,7 +25,8 @@ TesselGameModel::RandomSource seededRandomSource(std::uint64_t seed) {
 GameScreenFactory gameScreenFactory() {
     const auto seed = platform::StandInSettings::answer("RandomSeed");
     if (seed.isNumber()) {
-        TesselNumberTileGameViewController::setRandomSource(seededRandomSource(static_cast<std::uint64_t>(seed.integerValue())));
+        TesselNumberTileGameViewController::setRandomSource(
+            seededRandomSource(static_cast<std::uint64_t>(seed.integerValue())));
     }
     return [](int dimension, int winThreshold, platform::Color backgroundColor, bool scoreModule, bool buttonControls,
               bool swipeControls) -> std::shared_ptr<platform::ViewController> {

@@ -15,10 +15,9 @@
 class TesselControlView : public platform::View {
 public:
     // 230 wide; 140 high with move buttons, 30 without. A missing colour gives dark grey.
-    static std::shared_ptr<TesselControlView> controlViewWithCornerRadius(double radius,
-                                                                          std::optional<platform::Color> backgroundColor,
-                                                                          bool movementButtons, bool exitButton,
-                                                                          std::weak_ptr<TesselControlViewProtocol> delegate);
+    static std::shared_ptr<TesselControlView> controlViewWithCornerRadius(
+        double radius, std::optional<platform::Color> backgroundColor, bool movementButtons, bool exitButton,
+        std::weak_ptr<TesselControlViewProtocol> delegate);
     explicit TesselControlView(platform::Rect frame);
 
     bool moveButtonsEnabled() const { return moveButtonsEnabled_; }

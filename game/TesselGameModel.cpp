@@ -235,10 +235,10 @@ void TesselGameModel::timerFired(const std::shared_ptr<platform::Timer>& /*timer
 
 bool TesselGameModel::performCommand(const TesselQueueCommand& command) {
     switch (command.direction()) {
-        case TesselMoveDirection::Up: return performUpMove();
-        case TesselMoveDirection::Down: return performDownMove();
-        case TesselMoveDirection::Left: return performLeftMove();
-        case TesselMoveDirection::Right: return performRightMove();
+    case TesselMoveDirection::Up: return performUpMove();
+    case TesselMoveDirection::Down: return performDownMove();
+    case TesselMoveDirection::Left: return performLeftMove();
+    case TesselMoveDirection::Right: return performRightMove();
     }
     return false;
 }
@@ -267,10 +267,10 @@ platform::IndexPath TesselGameModel::pathForLinePosition(TesselMoveDirection dir
                                                          long position) const {
     const long last = static_cast<long>(dimension_) - 1;
     switch (direction) {
-        case TesselMoveDirection::Up: return platform::IndexPath::indexPathForRow(position, line);
-        case TesselMoveDirection::Down: return platform::IndexPath::indexPathForRow(last - position, line);
-        case TesselMoveDirection::Left: return platform::IndexPath::indexPathForRow(line, position);
-        case TesselMoveDirection::Right: return platform::IndexPath::indexPathForRow(line, last - position);
+    case TesselMoveDirection::Up: return platform::IndexPath::indexPathForRow(position, line);
+    case TesselMoveDirection::Down: return platform::IndexPath::indexPathForRow(last - position, line);
+    case TesselMoveDirection::Left: return platform::IndexPath::indexPathForRow(line, position);
+    case TesselMoveDirection::Right: return platform::IndexPath::indexPathForRow(line, last - position);
     }
     return {};
 }

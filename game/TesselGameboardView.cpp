@@ -20,7 +20,8 @@ std::shared_ptr<TesselGameboardView> TesselGameboardView::gameboardWithDimension
     // Column by column, top to bottom within a column; tiles always come above these.
     for (unsigned long section = 0; section < dimension; ++section) {
         for (unsigned long row = 0; row < dimension; ++row) {
-            auto origin = board->cellOrigin(IndexPath::indexPathForRow(static_cast<long>(row), static_cast<long>(section)));
+            auto origin =
+                board->cellOrigin(IndexPath::indexPathForRow(static_cast<long>(row), static_cast<long>(section)));
             auto background = std::make_shared<View>(platform::Rect(origin.x, origin.y, cellWidth, cellWidth));
             background->layer().setCornerRadius(board->innerRadius());
             background->setBackgroundColor(foregroundColor);
@@ -67,8 +68,7 @@ void TesselGameboardView::insertTileAtIndexPath(const std::optional<IndexPath>& 
     boardTiles_[*path] = tile;
     View::animate(
         kGrowDuration, kGrowDelay, platform::AnimationOptionNone,
-        [tile] { tile->setTransform(Transform::scale(kPopScale, kPopScale)); },
-        [tile](bool) { settle(tile); });
+        [tile] { tile->setTransform(Transform::scale(kPopScale, kPopScale)); }, [tile](bool) { settle(tile); });
 }
 
 // Moving
@@ -117,7 +117,8 @@ void TesselGameboardView::slide(const std::vector<std::shared_ptr<TesselTileView
 }
 
 void TesselGameboardView::finishMerge(const std::shared_ptr<TesselTileView>& survivor,
-                                      const std::shared_ptr<TesselTileView>& merged, unsigned long value, bool finished) {
+                                      const std::shared_ptr<TesselTileView>& merged, unsigned long value,
+                                      bool finished) {
     survivor->setTileValue(static_cast<long>(value));
     if (finished) survivor->setTransform(Transform::identity());
     merged->removeFromSuperview();

@@ -70,8 +70,8 @@ private:
                std::function<void(bool finished)> completion) const;
     // The end of a merging slide: the mover takes the value, the merged-away tile goes, and
     // the mover pops when the slide ran to its end.
-    static void finishMerge(const std::shared_ptr<TesselTileView>& survivor, const std::shared_ptr<TesselTileView>& merged,
-                            unsigned long value, bool finished);
+    static void finishMerge(const std::shared_ptr<TesselTileView>& survivor,
+                            const std::shared_ptr<TesselTileView>& merged, unsigned long value, bool finished);
     static void swell(const std::shared_ptr<TesselTileView>& tile);
     static void settle(const std::shared_ptr<TesselTileView>& tile);
 

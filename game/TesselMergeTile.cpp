@@ -6,11 +6,11 @@ namespace {
 
 const char* modeName(TesselMergeTileMode mode) {
     switch (mode) {
-        case TesselMergeTileMode::Empty: return "Empty";
-        case TesselMergeTileMode::NoAction: return "NoAction";
-        case TesselMergeTileMode::Move: return "Move";
-        case TesselMergeTileMode::SingleCombine: return "SingleCombine";
-        case TesselMergeTileMode::DoubleCombine: return "DoubleCombine";
+    case TesselMergeTileMode::Empty: return "Empty";
+    case TesselMergeTileMode::NoAction: return "NoAction";
+    case TesselMergeTileMode::Move: return "Move";
+    case TesselMergeTileMode::SingleCombine: return "SingleCombine";
+    case TesselMergeTileMode::DoubleCombine: return "DoubleCombine";
     }
     return "Unknown";
 }

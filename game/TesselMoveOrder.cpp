@@ -26,6 +26,6 @@ std::string TesselMoveOrder::description() const {
         return platform::format("MoveOrder (double, source1: %ld, source2: %ld, destination: %ld, value: %ld)",
                                 source1_, source2_, destination_, value_);
     }
-    return platform::format("MoveOrder (single, source: %ld, destination: %ld, value: %ld)", source1_,
-                            destination_, value_);
+    return platform::format("MoveOrder (single, source: %ld, destination: %ld, value: %ld)", source1_, destination_,
+                            value_);
 }

@@ -6,8 +6,7 @@
 class TesselMoveOrder {
 public:
     static TesselMoveOrder singleMoveOrderWithSource(long source, long destination, long newValue);
-    static TesselMoveOrder doubleMoveOrderWithFirstSource(long source1, long source2, long destination,
-                                                          long newValue);
+    static TesselMoveOrder doubleMoveOrderWithFirstSource(long source1, long source2, long destination, long newValue);
 
     long source1() const { return source1_; }
     void setSource1(long source) { source1_ = source; }

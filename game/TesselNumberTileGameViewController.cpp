@@ -58,8 +58,8 @@ using ReplyHandler = std::function<void(const std::optional<std::string>& replyT
 void startRegisterApi(const std::optional<std::string>& score, const std::optional<std::string>& level,
                       const ReplyHandler& success, const std::function<void()>& failure) {
     auto& defaults = UserDefaults::standard();
-    auto api = std::make_shared<RegisterApi>(defaults.stringForKey(kServerKey), defaults.stringForKey(kNickKey), score,
-                                             level);
+    auto api =
+        std::make_shared<RegisterApi>(defaults.stringForKey(kServerKey), defaults.stringForKey(kNickKey), score, level);
     api->start([success](const std::shared_ptr<platform::HttpRequest>& request) { success(request->responseText()); },
                [failure](const std::shared_ptr<platform::HttpRequest>&) { failure(); });
 }
@@ -104,7 +104,9 @@ std::shared_ptr<TesselNumberTileGameViewController> TesselNumberTileGameViewCont
     return screen;
 }
 
-void TesselNumberTileGameViewController::setRandomSource(RandomSource source) { sharedRandomSource() = std::move(source); }
+void TesselNumberTileGameViewController::setRandomSource(RandomSource source) {
+    sharedRandomSource() = std::move(source);
+}
 
 TesselNumberTileGameViewController::TesselNumberTileGameViewController()
     : random_(sharedRandomSource() ? sharedRandomSource() : RandomSource(platformRandomBelow)) {}
@@ -125,9 +127,10 @@ void TesselNumberTileGameViewController::setupSwipeControls() {
     std::weak_ptr<TesselNumberTileGameViewController> weak = sharedSelf();
     for (const auto& swipe : swipes) {
         auto action = swipe.second;
-        auto recognizer = std::make_shared<platform::SwipeGestureRecognizer>([weak, action](platform::GestureRecognizer&) {
-            if (auto self = weak.lock()) (self.get()->*action)();
-        });
+        auto recognizer =
+            std::make_shared<platform::SwipeGestureRecognizer>([weak, action](platform::GestureRecognizer&) {
+                if (auto self = weak.lock()) (self.get()->*action)();
+            });
         recognizer->setDirection(swipe.first);
         recognizer->setNumberOfTouchesRequired(1);
         view()->addGestureRecognizer(recognizer);
@@ -173,11 +176,12 @@ void TesselNumberTileGameViewController::setupGame() {
     double total = 0;
     if (useScoreView_) {
         scoreView_ = TesselScoreView::scoreViewWithCornerRadius(6, Color::darkGrayColor(), Color::whiteColor(),
-                                                               platform::Font::fontWithName("HelveticaNeue-Bold", 16));
+                                                                platform::Font::fontWithName("HelveticaNeue-Bold", 16));
         total += scoreView_->bounds().height() + 10;
     }
     if (useControlView_) {
-        controlView_ = TesselControlView::controlViewWithCornerRadius(6, Color::blackColor(), true, false, sharedSelf());
+        controlView_ =
+            TesselControlView::controlViewWithCornerRadius(6, Color::blackColor(), true, false, sharedSelf());
         total += controlView_->bounds().height() + 10;
     }
     const double gap = dimension_ > 5 ? 3 : 6;
@@ -189,7 +193,8 @@ void TesselNumberTileGameViewController::setupGame() {
 
     double y = std::max(0.0, (height - total) / 2);
     if (scoreView_) {
-        scoreView_->setFrame({(width - TesselScoreView::kWidth) / 2, y, TesselScoreView::kWidth, TesselScoreView::kHeight});
+        scoreView_->setFrame(
+            {(width - TesselScoreView::kWidth) / 2, y, TesselScoreView::kWidth, TesselScoreView::kHeight});
         view()->addSubview(scoreView_);
         y += scoreView_->bounds().height() + 10;
     }
@@ -263,7 +268,8 @@ void TesselNumberTileGameViewController::boardButtonPressed() {
         return;
     }
     auto navigation = navigationController();
-    if (navigation) navigation->pushViewController(storyboard->instantiateViewControllerWithIdentifier(kLeaderboardScene), true);
+    if (navigation)
+        navigation->pushViewController(storyboard->instantiateViewControllerWithIdentifier(kLeaderboardScene), true);
 }
 
 void TesselNumberTileGameViewController::ruleButtonPressed() { showRules(); }

@@ -103,7 +103,7 @@ private:
     void setupNavigationItem();
     void addBanner();
     std::shared_ptr<platform::Button> addTextButton(const std::string& title, platform::Rect frame,
-                                                   void (TesselNumberTileGameViewController::*action)());
+                                                    void (TesselNumberTileGameViewController::*action)());
     void showRules();
     void move(TesselMoveDirection direction);
     void followUp();

@@ -2,10 +2,9 @@
 
 #include "platform/foundation/Format.h"
 
-std::shared_ptr<TesselScoreView> TesselScoreView::scoreViewWithCornerRadius(double radius,
-                                                                            std::optional<platform::Color> backgroundColor,
-                                                                            std::optional<platform::Color> textColor,
-                                                                            std::optional<platform::Font> textFont) {
+std::shared_ptr<TesselScoreView> TesselScoreView::scoreViewWithCornerRadius(
+    double radius, std::optional<platform::Color> backgroundColor, std::optional<platform::Color> textColor,
+    std::optional<platform::Font> textFont) {
     auto view = std::make_shared<TesselScoreView>(platform::Rect(0, 0, kWidth, kHeight));
     view->setScore(0);
     view->layer().setCornerRadius(radius);

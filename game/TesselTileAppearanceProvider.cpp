@@ -32,7 +32,8 @@ float component(int level) { return static_cast<float>(std::round(level / 255.0 
 
 platform::Color TesselTileAppearanceProvider::tileColorForValue(unsigned long value) {
     for (const auto& entry : kTileColors) {
-        if (entry.value == value) return platform::Color::rgba(component(entry.red), component(entry.green), component(entry.blue));
+        if (entry.value == value)
+            return platform::Color::rgba(component(entry.red), component(entry.green), component(entry.blue));
     }
     return platform::Color::whiteColor();
 }
@@ -42,4 +43,6 @@ platform::Color TesselTileAppearanceProvider::numberColorForValue(unsigned long 
     return platform::Color::whiteColor();
 }
 
-platform::Font TesselTileAppearanceProvider::fontForNumbers() { return platform::Font::fontWithName("HelveticaNeue-Bold", 20); }
+platform::Font TesselTileAppearanceProvider::fontForNumbers() {
+    return platform::Font::fontWithName("HelveticaNeue-Bold", 20);
+}

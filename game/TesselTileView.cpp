@@ -13,7 +13,8 @@ std::shared_ptr<TesselTileView> TesselTileView::tileForPosition(platform::Point 
 }
 
 TesselTileView::TesselTileView(platform::Rect frame)
-    : View(frame), numberLabel_(std::make_shared<platform::Label>(platform::Rect(0, 0, frame.width(), frame.height()))) {
+    : View(frame),
+      numberLabel_(std::make_shared<platform::Label>(platform::Rect(0, 0, frame.width(), frame.height()))) {
     numberLabel_->setTextAlignment(platform::TextAlignment::Center);
     // Shrinking is not switched on, so the factor has no effect.
     numberLabel_->setMinimumScaleFactor(0.5);

@@ -32,8 +32,8 @@ std::string SectionListViewController::rowText(long row) const {
 std::shared_ptr<platform::ViewController> SectionListViewController::nextScreenForRow(long row) {
     if (row < 0 || row >= static_cast<long>(sectionArrayM_.size())) return nullptr;
     auto servers = sectionData_.find(sectionArrayM_[static_cast<size_t>(row)]);
-    auto next = platform::Storyboard::storyboardWithName("MainView")->instantiate<SectionServerListViewController>(
-        "SectionServerListViewController");
+    auto next = platform::Storyboard::storyboardWithName("MainView")
+                    ->instantiate<SectionServerListViewController>("SectionServerListViewController");
     if (servers != sectionData_.end()) next->setServerArray(servers->second);
     return next;
 }

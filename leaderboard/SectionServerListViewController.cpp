@@ -31,8 +31,8 @@ std::string SectionServerListViewController::rowText(long row) const {
 std::shared_ptr<platform::ViewController> SectionServerListViewController::nextScreenForRow(long row) {
     auto server = serverAt(row);
     if (!server) return nullptr;
-    auto next = platform::Storyboard::storyboardWithName("MainView")->instantiate<NameEditViewController>(
-        "NameEditViewController");
+    auto next = platform::Storyboard::storyboardWithName("MainView")
+                    ->instantiate<NameEditViewController>("NameEditViewController");
     next->setServerString(platform::format("%@ %@", server->sectionName(), server->serverName()));
     return next;
 }

@@ -49,7 +49,8 @@ std::shared_ptr<Image> BackgroundPicture::prepare(const Key& key, Size viewSize,
     const double left = std::max(content.minX(), 0.0), top = std::max(content.minY(), 0.0);
     const double right = std::min(content.maxX(), viewSize.width), bottom = std::min(content.maxY(), viewSize.height);
     if (right <= left || bottom <= top) return source;
-    const double perPointX = source->pixelWidth() / content.width(), perPointY = source->pixelHeight() / content.height();
+    const double perPointX = source->pixelWidth() / content.width(),
+                 perPointY = source->pixelHeight() / content.height();
     const Rect region{(left - content.minX()) * perPointX, (top - content.minY()) * perPointY,
                       (right - left) * perPointX, (bottom - top) * perPointY};
     auto prepared = source->regionScaled(region, static_cast<int>(std::lround((right - left) * scale)),

@@ -150,9 +150,7 @@ bool RZDBManager::beginTransaction() { return executeUpdate("begin transaction",
 bool RZDBManager::commitTransaction() { return executeUpdate("commit transaction", {}); }
 bool RZDBManager::rollbackTransaction() { return executeUpdate("rollback transaction", {}); }
 
-RZDBManager::Binding RZDBManager::text(const ServerObject::Text& value) {
-    return value ? Binding(*value) : Binding();
-}
+RZDBManager::Binding RZDBManager::text(const ServerObject::Text& value) { return value ? Binding(*value) : Binding(); }
 
 sqlite3_stmt* RZDBManager::prepare(const char* sql, std::initializer_list<Binding> bindings) {
     if (!db_) {

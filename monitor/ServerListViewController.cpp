@@ -33,9 +33,7 @@ const ServerCatalogue::ServerList kNoServers;
 
 }  // namespace
 
-ServerListViewController::ServerListViewController() {
-    declareOutlet("serverListTableView", serverListTableView_);
-}
+ServerListViewController::ServerListViewController() { declareOutlet("serverListTableView", serverListTableView_); }
 
 std::shared_ptr<ServerListViewController> ServerListViewController::sharedSelf() {
     return std::dynamic_pointer_cast<ServerListViewController>(weak_from_this().lock());
@@ -162,7 +160,7 @@ std::optional<double> ServerListViewController::heightForHeaderInSection(platfor
 }
 
 std::shared_ptr<platform::View> ServerListViewController::viewForHeaderInSection(platform::TableView& tableView,
-                                                                               long section) {
+                                                                                 long section) {
     auto header = platform::View::make(platform::Rect(0, 0, tableView.bounds().width(), kHeaderHeight));
     header->setBackgroundColor(Color::white(0.0f, 0.4f));
     auto label = platform::View::make<platform::Label>(platform::Rect(10, 0, 300, 30));
@@ -214,8 +212,8 @@ void ServerListViewController::doneButtonPressed() {
 void ServerListViewController::cancelButtonPressed() { dismissViewControllerAnimated(true); }
 
 void ServerListViewController::showAlert(const std::string& message) {
-    auto alert = std::make_shared<platform::AlertView>(std::string("提示"), message,
-                                                       std::weak_ptr<platform::AlertViewDelegate>(), std::string("确定"));
+    auto alert = std::make_shared<platform::AlertView>(
+        std::string("提示"), message, std::weak_ptr<platform::AlertViewDelegate>(), std::string("确定"));
     alert->show();
 }
 

@@ -29,7 +29,9 @@ public:
     ServerListViewController();
 
     std::weak_ptr<ServerListViewControllDelegate> delegate() const { return delegate_; }
-    void setDelegate(std::weak_ptr<ServerListViewControllDelegate> delegate) override { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ServerListViewControllDelegate> delegate) override {
+        delegate_ = std::move(delegate);
+    }
 
     const ServerCatalogue::ServerList& serverListArray() const { return catalogue_.serverListArray; }
     const std::vector<std::string>& sectionList() const { return catalogue_.sectionList; }

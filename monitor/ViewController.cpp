@@ -49,7 +49,8 @@ ViewController::GameScreenFactory& gameScreenFactory() {
 }
 
 std::shared_ptr<platform::ViewController> instantiateScene(const std::string& identifier) {
-    return platform::Storyboard::storyboardWithName(kStoryboardName)->instantiateViewControllerWithIdentifier(identifier);
+    return platform::Storyboard::storyboardWithName(kStoryboardName)
+        ->instantiateViewControllerWithIdentifier(identifier);
 }
 
 }  // namespace
@@ -161,8 +162,10 @@ void ViewController::replaceServerList(const std::vector<std::shared_ptr<ServerO
 // Start and stop
 
 void ViewController::startButtonPressed() {
-    if (isStarted_) stop();
-    else start();
+    if (isStarted_)
+        stop();
+    else
+        start();
 }
 
 void ViewController::stop() {
@@ -206,8 +209,10 @@ void ViewController::checkStatus() {
 void ViewController::startConnect() {
     bool someoneOpen = false;
     for (const auto& server : currentMonitorServerList_) {
-        if (server->isOpen()) someoneOpen = true;
-        else server->startConnect();
+        if (server->isOpen())
+            someoneOpen = true;
+        else
+            server->startConnect();
     }
     if (someoneOpen) {
         platform::DispatchQueue::main().async(
@@ -292,9 +297,9 @@ bool ViewController::storeSelection(const std::vector<std::shared_ptr<ServerObje
 }
 
 void ViewController::showStoreFailedAlert() {
-    auto alert = std::make_shared<platform::AlertView>(std::string("提示"), std::string("服务器保存失败，继续监控原来的服务器"),
-                                                       std::weak_ptr<platform::AlertViewDelegate>(),
-                                                       std::string("确定"), std::vector<std::string>{});
+    auto alert = std::make_shared<platform::AlertView>(
+        std::string("提示"), std::string("服务器保存失败，继续监控原来的服务器"),
+        std::weak_ptr<platform::AlertViewDelegate>(), std::string("确定"), std::vector<std::string>{});
     alert->show();
 }
 
@@ -310,7 +315,8 @@ void ViewController::editButtonPressed() {
 }
 
 void ViewController::settingButtonPressed() {
-    if (auto navigation = navigationController()) navigation->pushViewController(instantiateScene("SettingViewController"), true);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(instantiateScene("SettingViewController"), true);
 }
 
 void ViewController::gameAction() {
@@ -343,7 +349,7 @@ long ViewController::numberOfRowsInSection(platform::TableView&, long) {
 }
 
 std::shared_ptr<platform::TableViewCell> ViewController::cellForRowAtIndexPath(platform::TableView& tableView,
-                                                                              const platform::IndexPath& indexPath) {
+                                                                               const platform::IndexPath& indexPath) {
     auto cell = std::dynamic_pointer_cast<MainTableViewCell>(
         tableView.dequeueReusableCellWithIdentifier(MainTableViewCell::kReuseIdentifier));
     if (!cell) return std::make_shared<platform::TableViewCell>();

@@ -77,7 +77,7 @@ std::shared_ptr<platform::TableViewCell> SettingPickerViewController::cellForRow
 }
 
 std::optional<double> SettingPickerViewController::heightForRowAtIndexPath(platform::TableView&,
-                                                                         const platform::IndexPath&) {
+                                                                           const platform::IndexPath&) {
     return kRowHeight;
 }
 

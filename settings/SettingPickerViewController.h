@@ -52,7 +52,8 @@ protected:
     virtual void didChooseRow(long row) = 0;
     // Colours and pictures of one row; runs on new and reused cells alike. `plainTextColor` is the
     // text colour of the scene's prototype cell.
-    virtual void decorateCell(platform::TableViewCell& /*cell*/, long /*row*/, const platform::Color& /*plainTextColor*/) {}
+    virtual void decorateCell(platform::TableViewCell& /*cell*/, long /*row*/,
+                              const platform::Color& /*plainTextColor*/) {}
 
     std::shared_ptr<platform::TableView> pickerTableView() const { return tableView_.lock(); }
     // The checkmark moves to the row and the table is redrawn.

@@ -83,7 +83,8 @@ std::string SettingViewController::soundLabelText() {
     const long n = static_cast<long>(RZPlayer::alertSoundIndex());
     if (n == 0) return "无提示音";
     if (n < kFirstTuneRow) return platform::format("提示音%ld", n);
-    if (n < SoundSelectViewController::kGoodDayRow) return SoundSelectViewController::soundNames()[static_cast<size_t>(n)];
+    if (n < SoundSelectViewController::kGoodDayRow)
+        return SoundSelectViewController::soundNames()[static_cast<size_t>(n)];
     return SoundSelectViewController::soundNames()[SoundSelectViewController::kGoodDayRow];
 }
 
@@ -140,17 +141,17 @@ void SettingViewController::didSelectRowAtIndexPath(platform::TableView& tableVi
                                                     const platform::IndexPath& indexPath) {
     if (indexPath.section == kChoicesSection) {
         switch (indexPath.row) {
-            case kSoundRow: pushPicker<SoundSelectViewController>("SoundSelectViewController"); break;
-            case kDurationRow: pushPicker<DurationViewController>("DurationViewController"); break;
-            case kThemeRow: pushPicker<ThemeSelectViewController>("ThemeSelectViewController"); break;
-            case kBackgroundRow: showCustomBackgroundSheet(); break;
-            default: break;
+        case kSoundRow: pushPicker<SoundSelectViewController>("SoundSelectViewController"); break;
+        case kDurationRow: pushPicker<DurationViewController>("DurationViewController"); break;
+        case kThemeRow: pushPicker<ThemeSelectViewController>("ThemeSelectViewController"); break;
+        case kBackgroundRow: showCustomBackgroundSheet(); break;
+        default: break;
         }
     } else if (indexPath.section == kSpreadSection) {
         switch (indexPath.row) {
-            case kRateRow: openRatePage(); break;
-            case kShareRow: showSharePanel(); break;
-            default: break;
+        case kRateRow: openRatePage(); break;
+        case kShareRow: showSharePanel(); break;
+        default: break;
         }
     }
     tableView.deselectRowAtIndexPath(indexPath, true);
@@ -174,10 +175,10 @@ void SettingViewController::showCustomBackgroundSheet() {
 
 void SettingViewController::clickedButtonAtIndex(platform::ActionSheet&, long buttonIndex) {
     switch (buttonIndex) {
-        case kTakePhotoButton: takePhoto(); break;
-        case kPhotoLibraryButton: presentImagePicker(platform::ImagePickerControllerSourceType::PhotoLibrary); break;
-        case kRestoreThemeButton: restoreThemeBackground(); break;
-        default: break;  // the cancel button: a stored background stays
+    case kTakePhotoButton: takePhoto(); break;
+    case kPhotoLibraryButton: presentImagePicker(platform::ImagePickerControllerSourceType::PhotoLibrary); break;
+    case kRestoreThemeButton: restoreThemeBackground(); break;
+    default: break;  // the cancel button: a stored background stays
     }
 }
 
@@ -186,8 +187,9 @@ void SettingViewController::takePhoto() {
         presentImagePicker(platform::ImagePickerControllerSourceType::Camera);
         return;
     }
-    auto alert = std::make_shared<platform::AlertView>(std::string("设备不支持拍照"), std::string("设备不支持拍照"),
-                                                       std::weak_ptr<platform::AlertViewDelegate>(), std::string("确定"));
+    auto alert =
+        std::make_shared<platform::AlertView>(std::string("设备不支持拍照"), std::string("设备不支持拍照"),
+                                              std::weak_ptr<platform::AlertViewDelegate>(), std::string("确定"));
     alert->show();
 }
 
@@ -233,7 +235,8 @@ platform::BezierPath SettingViewController::customMaskPath(platform::ImageCropVi
 
 void SettingViewController::didCropImage(platform::ImageCropViewController& controller,
                                          std::shared_ptr<platform::Image> croppedImage, platform::Rect cropRect) {
-    platform::DebugConsole::log(platform::format("crop image %@", croppedImage ? croppedImage->description() : "(null)"));
+    platform::DebugConsole::log(
+        platform::format("crop image %@", croppedImage ? croppedImage->description() : "(null)"));
     platform::DebugConsole::log(platform::format("crop rect %@", platform::stringFromRect(cropRect)));
     thumbImageView()->setImage(croppedImage);
     // A failed write leaves the earlier file; the next appearance shows what is really stored.

@@ -7,8 +7,10 @@
 #include "settings/ThemeSelectViewController.h"
 
 void registerSettingsClasses() {
-    platform::Storyboard::registerController("SettingViewController", [] { return std::make_shared<SettingViewController>(); });
-    platform::Storyboard::registerController("DurationViewController", [] { return std::make_shared<DurationViewController>(); });
+    platform::Storyboard::registerController("SettingViewController",
+                                             [] { return std::make_shared<SettingViewController>(); });
+    platform::Storyboard::registerController("DurationViewController",
+                                             [] { return std::make_shared<DurationViewController>(); });
     platform::Storyboard::registerController("SoundSelectViewController",
                                              [] { return std::make_shared<SoundSelectViewController>(); });
     platform::Storyboard::registerController("ThemeSelectViewController",

@@ -19,9 +19,9 @@ void ShareMessageStep::didSelectAtIndex(platform::ViewController& owner,
 void ShareMessageStep::didFinishWithResult(platform::MessageComposeViewController& composer, int result) {
     composer.dismissViewControllerAnimated(true);
     switch (result) {
-        case platform::MessageComposeResultCancelled: platform::DebugConsole::log("发短信取消"); break;
-        case platform::MessageComposeResultSent: platform::DebugConsole::log("发短信成功"); break;
-        case platform::MessageComposeResultFailed: platform::DebugConsole::log("发短信失败"); break;
-        default: break;
+    case platform::MessageComposeResultCancelled: platform::DebugConsole::log("发短信取消"); break;
+    case platform::MessageComposeResultSent: platform::DebugConsole::log("发短信成功"); break;
+    case platform::MessageComposeResultFailed: platform::DebugConsole::log("发短信失败"); break;
+    default: break;
     }
 }

@@ -14,8 +14,8 @@ SoundSelectViewController::SoundSelectViewController() : SettingPickerViewContro
 
 const std::vector<std::string>& SoundSelectViewController::soundNames() {
     static const std::vector<std::string> names = {
-        "无提示音", "提示音1", "提示音2", "提示音3", "提示音4", "提示音5", "提示音6",
-        "晨钟",     "山谷回响", "铁骑",   "归途",   "月下",   "凯旋",   "Good Day",
+        "无提示音", "提示音1",  "提示音2", "提示音3", "提示音4", "提示音5", "提示音6",
+        "晨钟",     "山谷回响", "铁骑",    "归途",    "月下",    "凯旋",    "Good Day",
     };
     return names;
 }

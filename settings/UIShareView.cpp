@@ -47,16 +47,16 @@ std::string displayName() { return platform::Bundle::main().infoString("CFBundle
 // The alert message for a QQ or QZone result code; none for success and unlisted codes.
 std::optional<std::string> sendResultMessage(int result) {
     switch (result) {
-        case platform::QQApiSendFailed: return "发送失败";
-        case platform::QQApiQQNotInstalled: return "未安装手Q";
-        case platform::QQApiQQNotSupportApi: return "API接口不支持";
-        case platform::QQApiMessageTypeInvalid:
-        case platform::QQApiMessageContentNull:
-        case platform::QQApiMessageContentInvalid: return "发送参数错误";
-        case platform::QQApiAppNotRegistered: return "App未注册";
-        case platform::QQApiQZoneNotSupportText: return "空间分享不支持纯文本分享，请使用图文分享";
-        case platform::QQApiQZoneNotSupportImage: return "空间分享不支持纯图片分享，请使用图文分享";
-        default: return std::nullopt;
+    case platform::QQApiSendFailed: return "发送失败";
+    case platform::QQApiQQNotInstalled: return "未安装手Q";
+    case platform::QQApiQQNotSupportApi: return "API接口不支持";
+    case platform::QQApiMessageTypeInvalid:
+    case platform::QQApiMessageContentNull:
+    case platform::QQApiMessageContentInvalid: return "发送参数错误";
+    case platform::QQApiAppNotRegistered: return "App未注册";
+    case platform::QQApiQZoneNotSupportText: return "空间分享不支持纯文本分享，请使用图文分享";
+    case platform::QQApiQZoneNotSupportImage: return "空间分享不支持纯图片分享，请使用图文分享";
+    default: return std::nullopt;
     }
 }
 
@@ -88,7 +88,8 @@ UIShareView::UIShareView(Rect frame) : platform::View(frame), screenHeight_(fram
     buildCancelButton();
 
     // Taps anywhere but on a button close the panel.
-    addGestureRecognizer(std::make_shared<platform::TapGestureRecognizer>([this](platform::GestureRecognizer&) { cancel(); }));
+    addGestureRecognizer(
+        std::make_shared<platform::TapGestureRecognizer>([this](platform::GestureRecognizer&) { cancel(); }));
     platform::NotificationCenter::defaultCenter().addObserver(
         this, kHideShareViewNotification, [this](const platform::Notification& note) { hideMe(note); });
 }
@@ -149,24 +150,24 @@ void UIShareView::hideMe(const platform::Notification&) { cancel(); }
 
 void UIShareView::keyButtonClicked(platform::Button& button) {
     switch (button.tag()) {
-        case kFirstTargetTag:
-            shareToXinLang();
-            cancel();
-            break;
-        case kFirstTargetTag + 1:
-            shareToQZone();
-            cancel();
-            break;
-        case kFirstTargetTag + 2: shareThroughWeChat(&UIShareView::shareToWeiXinFriend); break;
-        case kFirstTargetTag + 3:
-            if (auto delegate = shareViewDelegate_.lock()) delegate->didSelectAtIndex(*this, kMessageTargetIndex);
-            cancel();
-            break;
-        case kFirstTargetTag + 4:
-            shareToQQ();
-            cancel();
-            break;
-        default: shareThroughWeChat(&UIShareView::shareToWeiXin); break;
+    case kFirstTargetTag:
+        shareToXinLang();
+        cancel();
+        break;
+    case kFirstTargetTag + 1:
+        shareToQZone();
+        cancel();
+        break;
+    case kFirstTargetTag + 2: shareThroughWeChat(&UIShareView::shareToWeiXinFriend); break;
+    case kFirstTargetTag + 3:
+        if (auto delegate = shareViewDelegate_.lock()) delegate->didSelectAtIndex(*this, kMessageTargetIndex);
+        cancel();
+        break;
+    case kFirstTargetTag + 4:
+        shareToQQ();
+        cancel();
+        break;
+    default: shareThroughWeChat(&UIShareView::shareToWeiXin); break;
     }
 }
 
@@ -179,9 +180,7 @@ void UIShareView::shareThroughWeChat(void (UIShareView::*send)()) {
     }
 }
 
-platform::WeiboMessage UIShareView::messageToShare() const {
-    return platform::WeiboMessage{shareTextWithLink()};
-}
+platform::WeiboMessage UIShareView::messageToShare() const { return platform::WeiboMessage{shareTextWithLink()}; }
 
 void UIShareView::shareToXinLang() const {
     platform::WeiboSendMessageRequest request;
@@ -204,7 +203,8 @@ void UIShareView::sendToQQ(bool toQZone) {
     request.message.description = kShareText;
     if (auto image = platform::Image::imageNamed(kShareImageName))
         request.message.previewImageData = image->jpegRepresentation(1.0);
-    int result = toQZone ? platform::QQApiInterface::SendReqToQZone(request) : platform::QQApiInterface::sendReq(request);
+    int result =
+        toQZone ? platform::QQApiInterface::SendReqToQZone(request) : platform::QQApiInterface::sendReq(request);
     handleSendResult(result);
 }
 
@@ -226,8 +226,7 @@ void UIShareView::sendToWeChat(int scene) {
 void UIShareView::handleSendResult(int result) {
     auto message = sendResultMessage(result);
     if (!message) return;
-    auto alert = std::make_shared<platform::AlertView>(std::string("Error"), *message,
-                                                       std::weak_ptr<platform::AlertViewDelegate>(),
-                                                       std::string("取消"));
+    auto alert = std::make_shared<platform::AlertView>(
+        std::string("Error"), *message, std::weak_ptr<platform::AlertViewDelegate>(), std::string("取消"));
     alert->show();
 }

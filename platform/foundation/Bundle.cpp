@@ -49,7 +49,8 @@ std::vector<std::string> Bundle::resourceDirectories() const {
 }
 
 std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type) const {
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return std::nullopt;
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+        return std::nullopt;
     std::string file = type.empty() ? name : name + "." + type;
     for (const auto& dir : resourceDirectories()) {
         std::string path = dir;

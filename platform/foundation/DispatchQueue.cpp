@@ -107,21 +107,27 @@ void DispatchSourceTimer::resume() {
 
 void DispatchSourceTimer::schedule() {
     std::weak_ptr<DispatchSourceTimer> weak = shared_from_this();
-    auto first = Timer::scheduledTimer(start_, false, [weak] {
-        auto self = weak.lock();
-        if (!self || self->isCancelled()) return;
-        self->tick();
-        if (self->interval_ > 0 && !self->isCancelled()) {
-            auto repeating = Timer::scheduledTimer(self->interval_, true, [weak] {
-                if (auto s = weak.lock()) s->tick();
-            }, RunLoopMode::Common);
-            std::lock_guard lock(self->mutex_);
-            if (self->cancelled_)
-                repeating->invalidate();
-            else
-                self->timer_ = repeating;
-        }
-    }, RunLoopMode::Common);
+    auto first = Timer::scheduledTimer(
+        start_, false,
+        [weak] {
+            auto self = weak.lock();
+            if (!self || self->isCancelled()) return;
+            self->tick();
+            if (self->interval_ > 0 && !self->isCancelled()) {
+                auto repeating = Timer::scheduledTimer(
+                    self->interval_, true,
+                    [weak] {
+                        if (auto s = weak.lock()) s->tick();
+                    },
+                    RunLoopMode::Common);
+                std::lock_guard lock(self->mutex_);
+                if (self->cancelled_)
+                    repeating->invalidate();
+                else
+                    self->timer_ = repeating;
+            }
+        },
+        RunLoopMode::Common);
     std::lock_guard lock(mutex_);
     timer_ = first;
 }

@@ -130,8 +130,8 @@ std::optional<std::string> FileManager::contentsAtPath(const std::string& path) 
 bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     fs::path target(path);
     if (target.has_parent_path()) createDirectoryAtPath(target.parent_path().string());
-    fs::path tmpPath = target.parent_path() /
-                       ("." + target.filename().string() + std::string(kTemporaryMarker) + std::string(kRandomPart, 'X'));
+    fs::path tmpPath = target.parent_path() / ("." + target.filename().string() + std::string(kTemporaryMarker) +
+                                               std::string(kRandomPart, 'X'));
     std::string tmp = tmpPath.string();
     int fd = mkostemp(tmp.data(), O_CLOEXEC);
     auto fail = [&](const char* what) {

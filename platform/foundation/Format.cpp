@@ -36,24 +36,35 @@ std::string printfOne(const std::string& spec, char conv, const FormatArg& a) {
     };
     const auto& v = a.value();
     switch (conv) {
-    case 'd': case 'i': {
-        long long x = std::holds_alternative<std::int64_t>(v) ? std::get<std::int64_t>(v)
+    case 'd':
+    case 'i': {
+        long long x = std::holds_alternative<std::int64_t>(v)    ? std::get<std::int64_t>(v)
                       : std::holds_alternative<std::uint64_t>(v) ? static_cast<long long>(std::get<std::uint64_t>(v))
-                      : std::holds_alternative<double>(v) ? static_cast<long long>(std::get<double>(v))
-                                                          : std::atoll(std::get<std::string>(v).c_str());
+                      : std::holds_alternative<double>(v)        ? static_cast<long long>(std::get<double>(v))
+                                                                 : std::atoll(std::get<std::string>(v).c_str());
         return run(x, spec + "ll" + conv);
     }
-    case 'u': case 'x': case 'X': case 'o': case 'c': {
-        unsigned long long x = std::holds_alternative<std::uint64_t>(v) ? std::get<std::uint64_t>(v)
-                               : std::holds_alternative<std::int64_t>(v) ? static_cast<unsigned long long>(std::get<std::int64_t>(v))
-                               : std::holds_alternative<double>(v) ? static_cast<unsigned long long>(std::get<double>(v))
-                                                                   : std::strtoull(std::get<std::string>(v).c_str(), nullptr, 10);
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
+    case 'c': {
+        unsigned long long x =
+            std::holds_alternative<std::uint64_t>(v)  ? std::get<std::uint64_t>(v)
+            : std::holds_alternative<std::int64_t>(v) ? static_cast<unsigned long long>(std::get<std::int64_t>(v))
+            : std::holds_alternative<double>(v)       ? static_cast<unsigned long long>(std::get<double>(v))
+                                                      : std::strtoull(std::get<std::string>(v).c_str(), nullptr, 10);
         if (conv == 'c') return run(static_cast<int>(x), spec + 'c');
         return run(x, spec + "ll" + conv);
     }
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': {
-        double x = std::holds_alternative<double>(v) ? std::get<double>(v)
-                   : std::holds_alternative<std::int64_t>(v) ? static_cast<double>(std::get<std::int64_t>(v))
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G': {
+        double x = std::holds_alternative<double>(v)          ? std::get<double>(v)
+                   : std::holds_alternative<std::int64_t>(v)  ? static_cast<double>(std::get<std::int64_t>(v))
                    : std::holds_alternative<std::uint64_t>(v) ? static_cast<double>(std::get<std::uint64_t>(v))
                                                               : std::atof(std::get<std::string>(v).c_str());
         return run(x, spec + conv);

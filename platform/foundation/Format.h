@@ -13,11 +13,11 @@ namespace platform {
 class FormatArg {
 public:
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T v) : v_(static_cast<std::int64_t>(v)) {}
+    requires(std::is_integral_v<T>&& std::is_signed_v<T> && !std::is_same_v<T, bool>) FormatArg(T v)
+        : v_(static_cast<std::int64_t>(v)) {}
     template <typename T>
-        requires(std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T v) : v_(static_cast<std::uint64_t>(v)) {}
+    requires(std::is_integral_v<T>&& std::is_unsigned_v<T> && !std::is_same_v<T, bool>) FormatArg(T v)
+        : v_(static_cast<std::uint64_t>(v)) {}
     FormatArg(bool v) : v_(static_cast<std::int64_t>(v ? 1 : 0)) {}
     FormatArg(double v) : v_(v) {}
     FormatArg(float v) : v_(static_cast<double>(v)) {}

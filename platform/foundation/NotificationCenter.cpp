@@ -37,7 +37,8 @@ void NotificationCenter::postNotificationName(const std::string& name, Value obj
         bool stillThere;
         {
             std::lock_guard lock(mutex_);
-            stillThere = std::any_of(entries_.begin(), entries_.end(), [id = id](const Entry& e) { return e.id == id; });
+            stillThere =
+                std::any_of(entries_.begin(), entries_.end(), [id = id](const Entry& e) { return e.id == id; });
         }
         if (stillThere) handler(note);
     }

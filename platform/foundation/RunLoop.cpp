@@ -29,9 +29,7 @@ bool RunLoop::isMainThread() {
     return std::this_thread::get_id() == gMainThread;
 }
 
-RunLoop::RunLoop() : clock_(std::make_shared<SystemClock>()) {
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-}
+RunLoop::RunLoop() : clock_(std::make_shared<SystemClock>()) { wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
 
@@ -121,8 +119,7 @@ bool RunLoop::fireDueTimers() {
 
 void RunLoop::drainWake() const {
     std::uint64_t value;
-    while (read(wakeFd_, &value, sizeof value) > 0) {
-    }
+    while (read(wakeFd_, &value, sizeof value) > 0) {}
 }
 
 void RunLoop::pollSources(int timeoutMs) {

@@ -15,8 +15,8 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool scanHexInt(std::string_view text, std::uint32_t* result) {
     size_t i = 0;
     while (i < text.size() && isSpace(text[i])) ++i;
-    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-        i + 2 < text.size() && hexDigit(text[i + 2]) >= 0)
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') && i + 2 < text.size() &&
+        hexDigit(text[i + 2]) >= 0)
         i += 2;
     std::uint64_t value = 0;
     bool overflow = false;

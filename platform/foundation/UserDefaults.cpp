@@ -94,7 +94,9 @@ void UserDefaults::setObject(Value value, const std::string& key) {
     dirty_ = true;
 }
 
-void UserDefaults::setInteger(std::int64_t value, const std::string& key) { setObject(Value(static_cast<long long>(value)), key); }
+void UserDefaults::setInteger(std::int64_t value, const std::string& key) {
+    setObject(Value(static_cast<long long>(value)), key);
+}
 void UserDefaults::setBool(bool value, const std::string& key) { setObject(Value(value), key); }
 void UserDefaults::setDouble(double value, const std::string& key) { setObject(Value(value), key); }
 void UserDefaults::removeObjectForKey(const std::string& key) { setObject(Value(), key); }

@@ -84,8 +84,7 @@ std::optional<NativeSound> decodeNative(const std::string& path, std::string* er
     return sound;
 }
 
-bool put(const SdlLibrary& sdl, SDL_AudioStream* stream, const std::vector<std::int16_t>& samples,
-         std::string* error) {
+bool put(const SdlLibrary& sdl, SDL_AudioStream* stream, const std::vector<std::int16_t>& samples, std::string* error) {
     const auto* bytes = reinterpret_cast<const Uint8*>(samples.data());
     const size_t total = samples.size() * sizeof(std::int16_t);
     constexpr size_t kPiece = 1 << 20;
@@ -137,8 +136,9 @@ std::shared_ptr<PcmBuffer> toOutputFormat(NativeSound sound, std::string* error)
     sound.samples.resize(sound.samples.size() + static_cast<size_t>(sound.rate / 10 + 64) * sound.channels, 0);
     if (!put(*sdl, stream.get(), sound.samples, error)) return nullptr;
     sdl->AudioStreamFlush(stream.get());
-    const size_t wanted = static_cast<size_t>(
-        (static_cast<unsigned long long>(frames) * PcmBuffer::kRate + sound.rate / 2) / static_cast<unsigned long long>(sound.rate));
+    const size_t wanted =
+        static_cast<size_t>((static_cast<unsigned long long>(frames) * PcmBuffer::kRate + sound.rate / 2) /
+                            static_cast<unsigned long long>(sound.rate));
     pcm->samples.resize(wanted * PcmBuffer::kChannels);
     pcm->samples.resize(get(*sdl, stream.get(), pcm->samples) / PcmBuffer::kChannels * PcmBuffer::kChannels);
     if (pcm->samples.empty()) {

@@ -54,9 +54,7 @@ void AudioPlayer::stop() {
     prepared_ = false;
 }
 
-double AudioPlayer::elapsed() const {
-    return playing_ ? played_ + (RunLoop::main().now() - anchor_) : played_;
-}
+double AudioPlayer::elapsed() const { return playing_ ? played_ + (RunLoop::main().now() - anchor_) : played_; }
 
 double AudioPlayer::currentTime() const {
     const double length = duration();

@@ -56,10 +56,10 @@ public:
 private:
     AudioPlayer(std::shared_ptr<const PcmBuffer> pcm, AudioSink& sink);
 
-    double elapsed() const;         // played time over all loops
+    double elapsed() const;  // played time over all loops
     bool endless() const { return numberOfLoops_ < 0; }
-    void run();                     // starts the clock, the end timer and the output
-    void halt();                    // the reverse, keeping the position
+    void run();   // starts the clock, the end timer and the output
+    void halt();  // the reverse, keeping the position
     void finish();
 
     std::shared_ptr<const PcmBuffer> pcm_;

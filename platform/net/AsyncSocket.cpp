@@ -78,17 +78,21 @@ void AsyncSocket::startTimeout(double seconds) {
     if (seconds <= 0) return;
     std::weak_ptr<AsyncSocket> weak = weak_from_this();
     auto attempt = attempt_;
-    timer_ = Timer::scheduledTimer(seconds, false, [weak, attempt] {
-        if (auto self = weak.lock()) self->timedOut(attempt);
-    }, RunLoopMode::Common);
+    timer_ = Timer::scheduledTimer(
+        seconds, false,
+        [weak, attempt] {
+            if (auto self = weak.lock()) self->timedOut(attempt);
+        },
+        RunLoopMode::Common);
 }
 
 void AsyncSocket::resolveInBackground() {
     std::weak_ptr<AsyncSocket> weak = weak_from_this();
-    HostResolver::resolve(host_, weak, [weak, attempt = attempt_](std::vector<Address> addresses, const std::string& error) {
-        // The socket may be gone by now, or on another attempt.
-        if (auto self = weak.lock()) self->didResolve(attempt, std::move(addresses), error);
-    });
+    HostResolver::resolve(host_, weak,
+                          [weak, attempt = attempt_](std::vector<Address> addresses, const std::string& error) {
+                              // The socket may be gone by now, or on another attempt.
+                              if (auto self = weak.lock()) self->didResolve(attempt, std::move(addresses), error);
+                          });
 }
 
 void AsyncSocket::didResolve(std::uint64_t attempt, std::vector<Address> addresses, const std::string& error) {

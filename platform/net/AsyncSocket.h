@@ -28,8 +28,8 @@ public:
 };
 
 // A TCP client socket driven by the main run loop: non-blocking connect, host names resolved
-// off the main thread (one lookup per name at a time), the connect timeout on the loop's clock. It never reads or writes;
-// it only connects and closes. Create and use it on the main thread.
+// off the main thread (one lookup per name at a time), the connect timeout on the loop's clock. It never reads or
+// writes; it only connects and closes. Create and use it on the main thread.
 class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
 public:
     static std::shared_ptr<AsyncSocket> create(std::weak_ptr<AsyncSocketDelegate> delegate);

@@ -45,7 +45,7 @@ std::optional<std::string> convert(std::string_view body, const std::string& fro
     const char* in = body.data();
     char* target = out.data();
     icu->ucnvConvertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, body.data() + body.size(),
-                   nullptr, nullptr, nullptr, nullptr, true, true, &status);
+                       nullptr, nullptr, nullptr, nullptr, true, true, &status);
     if (U_FAILURE(status)) return std::nullopt;
     out.resize(static_cast<std::size_t>(target - out.data()));
     return out;
@@ -66,7 +66,8 @@ std::optional<std::string> CharsetDecoder::charset(std::string_view contentType)
         std::size_t equals = parameter.find('=');
         if (equals != std::string_view::npos && lower(trimmed(parameter.substr(0, equals))) == "charset") {
             std::string_view value = trimmed(parameter.substr(equals + 1));
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
             return lower(value);
         }
         at = next == std::string_view::npos ? next : at + 1 + next;

@@ -46,11 +46,10 @@ Value HttpRequest::storedJson() const {
 void HttpRequest::start(Callback success, Callback failure) {
     if (answerFromCache(success)) return;
     const std::string url = HttpClient::shared().baseUrl() + path();
-    HttpClient::shared().post(url, HttpClient::formEncode(arguments()),
-                              [self = shared_from_this(), success = std::move(success),
-                               failure = std::move(failure)](const HttpReply& reply) mutable {
-                                  self->finish(reply, std::move(success), std::move(failure));
-                              });
+    HttpClient::shared().post(
+        url, HttpClient::formEncode(arguments()),
+        [self = shared_from_this(), success = std::move(success), failure = std::move(failure)](
+            const HttpReply& reply) mutable { self->finish(reply, std::move(success), std::move(failure)); });
 }
 
 bool HttpRequest::answerFromCache(const Callback& success) {

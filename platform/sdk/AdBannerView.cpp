@@ -25,8 +25,8 @@ void AdBannerView::drawContent(cairo_t* cr) const {
     options.width = bounds().width();
     options.alignment = TextAlignment::Center;
     double top = (bounds().height() - font.lineHeight()) / 2;
-    TextLayout::draw(cr, kPlaceholderText, font, Color::white(0.45f),
-                     Rect(0, top, bounds().width(), font.lineHeight()), options);
+    TextLayout::draw(cr, kPlaceholderText, font, Color::white(0.45f), Rect(0, top, bounds().width(), font.lineHeight()),
+                     options);
 }
 
 void AdBannerView::configure(const Value& attributes) {

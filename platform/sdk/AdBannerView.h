@@ -20,7 +20,9 @@ public:
     const std::string& adUnitID() const { return adUnitID_; }
     void setAdUnitID(std::string id) { adUnitID_ = std::move(id); }
     std::weak_ptr<ViewController> rootViewController() const { return rootViewController_; }
-    void setRootViewController(std::weak_ptr<ViewController> controller) { rootViewController_ = std::move(controller); }
+    void setRootViewController(std::weak_ptr<ViewController> controller) {
+        rootViewController_ = std::move(controller);
+    }
 
     void loadRequest(const AdRequest& request);
     // Whether a request has been made and answered with the placeholder.

@@ -30,8 +30,10 @@ void AdInterstitial::answerLoad(bool received, bool expired) {
     ready_ = received && !expired;
     auto listener = delegate_.lock();
     if (!listener) return;
-    if (received) listener->interstitialDidReceiveAd(*this);
-    else listener->didFailToReceiveAdWithError(*this, {1, "Request Error: No ad to show."});
+    if (received)
+        listener->interstitialDidReceiveAd(*this);
+    else
+        listener->didFailToReceiveAdWithError(*this, {1, "Request Error: No ad to show."});
 }
 
 void AdInterstitial::presentFromRootViewController(const std::shared_ptr<ViewController>& root) {

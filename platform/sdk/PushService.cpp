@@ -33,10 +33,10 @@ void PushService::registerChannel(const Value& launchOptions, const std::string&
         std::lock_guard lock(gMutex);
         gRegistered = !apiKey.empty();
     }
-    SdkCallLog::record("Push", "registerChannel",
-                       {apiKey, mode == PushMode::Production ? "production" : "development",
-                        withFirstAction.value_or(""), withSecondAction.value_or(""), withCategory.value_or(""),
-                        isDebug ? "debug" : "quiet"});
+    SdkCallLog::record(
+        "Push", "registerChannel",
+        {apiKey, mode == PushMode::Production ? "production" : "development", withFirstAction.value_or(""),
+         withSecondAction.value_or(""), withCategory.value_or(""), isDebug ? "debug" : "quiet"});
 }
 
 void PushService::registerDeviceToken(const Data& deviceToken) {

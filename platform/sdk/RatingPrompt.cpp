@@ -85,15 +85,13 @@ bool RatingPrompt::shouldPrompt() const {
     return remind.isNone() || now - remind.doubleValue() >= kRemindAfterDays * kSecondsPerDay;
 }
 
-std::string RatingPrompt::title() const {
-    return format("评价%@", Bundle::main().infoString("CFBundleDisplayName"));
-}
+std::string RatingPrompt::title() const { return format("评价%@", Bundle::main().infoString("CFBundleDisplayName")); }
 
 void RatingPrompt::showPrompt() {
     SdkCallLog::record("Rating", "showPrompt");
-    auto alert = std::make_shared<AlertView>(title(), std::string(kMessage), weak_from_this(),
-                                             std::string(kDeclineTitle),
-                                             std::vector<std::string>{kRateTitle, kRemindTitle});
+    auto alert =
+        std::make_shared<AlertView>(title(), std::string(kMessage), weak_from_this(), std::string(kDeclineTitle),
+                                    std::vector<std::string>{kRateTitle, kRemindTitle});
     alert->show();
 }
 

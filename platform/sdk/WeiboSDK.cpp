@@ -58,9 +58,10 @@ bool WeiboSDK::isWeiboAppInstalled() { return StandInSettings::boolAnswer("Weibo
 
 bool WeiboSDK::sendRequest(const WeiboSendMessageRequest& request) {
     const auto& auth = request.authRequest;
-    SdkCallLog::record("Weibo", "sendRequest",
-                       {request.message.text, auth ? auth->redirectURI : std::string(), auth ? auth->scope : std::string(),
-                        request.shouldOpenWeiboAppInstallPageIfNotInstalled ? "installPage" : ""});
+    SdkCallLog::record(
+        "Weibo", "sendRequest",
+        {request.message.text, auth ? auth->redirectURI : std::string(), auth ? auth->scope : std::string(),
+         request.shouldOpenWeiboAppInstallPageIfNotInstalled ? "installPage" : ""});
     if (isWeiboAppInstalled()) {
         debugLog("message handed to Weibo");
         return !registeredAppKey().empty();

@@ -222,11 +222,16 @@ void CommandDriver::nav(const std::string& argument, Done done) {
 
 void CommandDriver::swipe(const std::string& argument, Done done) {
     Point direction;
-    if (argument == "up") direction = {0, -1};
-    else if (argument == "down") direction = {0, 1};
-    else if (argument == "left") direction = {-1, 0};
-    else if (argument == "right") direction = {1, 0};
-    else return done("swipe needs up, down, left or right");
+    if (argument == "up")
+        direction = {0, -1};
+    else if (argument == "down")
+        direction = {0, 1};
+    else if (argument == "left")
+        direction = {-1, 0};
+    else if (argument == "right")
+        direction = {1, 0};
+    else
+        return done("swipe needs up, down, left or right");
     std::string error;
     auto window = keyWindow(error);
     if (!window) return done(error);

@@ -66,8 +66,8 @@ bool DesktopWindow::create(const std::string& title, std::string* error) {
     const int h = static_cast<int>(screen.height * renderer_.scale());
     sdl_->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     sdl_->SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    window_ = sdl_->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE);
+    window_ =
+        sdl_->CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
     // The frame is drawn by cairo already; copying it needs no GPU, and a software renderer
     // spares the process a GL stack (on a virtual display, a software GL with a thread a core).
     if (window_) sdlRenderer_ = sdl_->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -103,9 +103,7 @@ void DesktopWindow::watchDisplayConnection() {
         displaySource_ = RunLoop::main().addSource(*fd, POLLIN, [](short) {});
 }
 
-Point DesktopWindow::toPoints(int x, int y) const {
-    return {x / renderer_.scale(), y / renderer_.scale()};
-}
+Point DesktopWindow::toPoints(int x, int y) const { return {x / renderer_.scale(), y / renderer_.scale()}; }
 
 void DesktopWindow::run() {
     RunLoop& loop = RunLoop::main();
@@ -156,49 +154,43 @@ void DesktopWindow::handleComposition(const char* text) {
 void DesktopWindow::handle(const SDL_Event& event) {
     auto window = Application::sharedApplication().keyWindow();
     switch (event.type) {
-        case SDL_QUIT:
-            stop();
-            return;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                forceRedraw_ = true;
-            return;
-        case SDL_MOUSEBUTTONDOWN:
-            if (event.button.button != SDL_BUTTON_LEFT || !window) return;
-            mouseDown_ = true;
-            window->touchBegan(toPoints(event.button.x, event.button.y));
-            return;
-        case SDL_MOUSEMOTION:
-            if (!mouseDown_ || !window) return;
-            window->touchMoved(toPoints(event.motion.x, event.motion.y));
-            return;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
-            mouseDown_ = false;
-            if (window) window->touchEnded(toPoints(event.button.x, event.button.y));
-            return;
-        case SDL_MOUSEWHEEL: {
-            if (!window) return;
-            int x = 0, y = 0;
-            sdl_->GetMouseState(&x, &y);
-            window->wheelAt(toPoints(x, y), event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
-            return;
-        }
-        case SDL_TEXTINPUT:
-            if (auto field = TextField::currentFirstResponder()) field->insertText(event.text.text);
-            return;
-        case SDL_TEXTEDITING:
-            handleComposition(event.edit.text);
-            return;
-        case SDL_TEXTEDITING_EXT:
-            handleComposition(event.editExt.text);
-            sdl_->free(event.editExt.text);
-            return;
-        case SDL_KEYDOWN:
-            handleKey(event);
-            return;
-        default:
-            return;
+    case SDL_QUIT: stop(); return;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            forceRedraw_ = true;
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT || !window) return;
+        mouseDown_ = true;
+        window->touchBegan(toPoints(event.button.x, event.button.y));
+        return;
+    case SDL_MOUSEMOTION:
+        if (!mouseDown_ || !window) return;
+        window->touchMoved(toPoints(event.motion.x, event.motion.y));
+        return;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_) return;
+        mouseDown_ = false;
+        if (window) window->touchEnded(toPoints(event.button.x, event.button.y));
+        return;
+    case SDL_MOUSEWHEEL: {
+        if (!window) return;
+        int x = 0, y = 0;
+        sdl_->GetMouseState(&x, &y);
+        window->wheelAt(toPoints(x, y),
+                        event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y);
+        return;
+    }
+    case SDL_TEXTINPUT:
+        if (auto field = TextField::currentFirstResponder()) field->insertText(event.text.text);
+        return;
+    case SDL_TEXTEDITING: handleComposition(event.edit.text); return;
+    case SDL_TEXTEDITING_EXT:
+        handleComposition(event.editExt.text);
+        sdl_->free(event.editExt.text);
+        return;
+    case SDL_KEYDOWN: handleKey(event); return;
+    default: return;
     }
 }
 
@@ -208,24 +200,23 @@ void DesktopWindow::handleKey(const SDL_Event& event) {
     // While the input method composes, these keys are its own.
     if (field && !field->markedText().empty()) field = nullptr;
     switch (event.key.keysym.sym) {
-        case SDLK_BACKSPACE:
-            if (field) field->deleteBackward();
-            return;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-            if (field) field->insertText("\n");
-            return;
-        default:
-            break;
+    case SDLK_BACKSPACE:
+        if (field) field->deleteBackward();
+        return;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        if (field) field->insertText("\n");
+        return;
+    default: break;
     }
     if (!window || event.key.repeat) return;
     Point direction;
     switch (event.key.keysym.sym) {
-        case SDLK_UP: direction = {0, -1}; break;
-        case SDLK_DOWN: direction = {0, 1}; break;
-        case SDLK_LEFT: direction = {-1, 0}; break;
-        case SDLK_RIGHT: direction = {1, 0}; break;
-        default: return;
+    case SDLK_UP: direction = {0, -1}; break;
+    case SDLK_DOWN: direction = {0, 1}; break;
+    case SDLK_LEFT: direction = {-1, 0}; break;
+    case SDLK_RIGHT: direction = {1, 0}; break;
+    default: return;
     }
     GesturePlayer::swipe(window, direction, kFrameInterval, [] {});
 }
@@ -252,7 +243,7 @@ void DesktopWindow::present(const std::shared_ptr<Window>& window) {
     if (window) {
         cairo_surface_t* surface = renderer_.renderScreen(*window);
         sdl_->UpdateTexture(texture_, nullptr, cairo_image_surface_get_data(surface),
-                          cairo_image_surface_get_stride(surface));
+                            cairo_image_surface_get_stride(surface));
     }
     sdl_->SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
     sdl_->RenderClear(sdlRenderer_);

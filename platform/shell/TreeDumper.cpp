@@ -19,8 +19,8 @@ void TreeDumper::dumpInto(const View& view, int depth, std::vector<std::string>&
 
 std::string TreeDumper::describe(const View& view) {
     Rect f = view.frame();
-    std::string line = view.className() + " (" + number(f.minX()) + ", " + number(f.minY()) + ", " +
-                       number(f.width()) + ", " + number(f.height()) + ")";
+    std::string line = view.className() + " (" + number(f.minX()) + ", " + number(f.minY()) + ", " + number(f.width()) +
+                       ", " + number(f.height()) + ")";
     std::string text = view.displayedText();
     if (!text.empty()) line += " " + quoted(text);
     if (view.isHidden()) line += " hidden";
@@ -32,11 +32,11 @@ std::string TreeDumper::quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            default: out += c;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default: out += c;
         }
     }
     return out + "\"";

@@ -9,7 +9,8 @@ constexpr double kTitleHeight = 44;
 }  // namespace
 
 ActionSheet::ActionSheet(std::optional<std::string> title, std::weak_ptr<ActionSheetDelegate> delegate,
-                         std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
+                         std::optional<std::string> cancelButtonTitle,
+                         std::optional<std::string> destructiveButtonTitle,
                          const std::vector<std::string>& otherButtonTitles)
     : delegate_(std::move(delegate)) {
     setTitle(std::move(title));

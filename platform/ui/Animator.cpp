@@ -28,8 +28,10 @@ double bezier(double x1, double y1, double x2, double y2, double x) {
     double lo = 0, hi = 1, t = x;
     for (int i = 0; i < 60; ++i) {
         t = (lo + hi) / 2;
-        if (coord(x1, x2, t) < x) lo = t;
-        else hi = t;
+        if (coord(x1, x2, t) < x)
+            lo = t;
+        else
+            hi = t;
     }
     return coord(y1, y2, t);
 }
@@ -48,10 +50,10 @@ Animator& Animator::shared() {
 double Animator::curveValue(unsigned options, double p) {
     p = std::clamp(p, 0.0, 1.0);
     switch (options & (3u << 16)) {
-        case AnimationOptionCurveEaseIn: return bezier(0.42, 0, 1, 1, p);
-        case AnimationOptionCurveEaseOut: return bezier(0, 0, 0.58, 1, p);
-        case AnimationOptionCurveLinear: return p;
-        default: return bezier(0.42, 0, 0.58, 1, p);
+    case AnimationOptionCurveEaseIn: return bezier(0.42, 0, 1, 1, p);
+    case AnimationOptionCurveEaseOut: return bezier(0, 0, 0.58, 1, p);
+    case AnimationOptionCurveLinear: return p;
+    default: return bezier(0.42, 0, 0.58, 1, p);
     }
 }
 
@@ -141,9 +143,8 @@ void Animator::groupEnded(const std::shared_ptr<Group>& group) {
     if (group->timer) group->timer->invalidate();
     group->timer.reset();
     if (group->completion) {
-        RunLoop::main().post([completion = std::move(group->completion), finished = group->finished] {
-            completion(finished);
-        });
+        RunLoop::main().post(
+            [completion = std::move(group->completion), finished = group->finished] { completion(finished); });
     }
 }
 

@@ -60,7 +60,7 @@ private:
     struct Record {
         Values from{};
         Values to{};
-        double start = 0;     // clock time the motion begins (after the delay)
+        double start = 0;  // clock time the motion begins (after the delay)
         double duration = 0;
         unsigned options = 0;
         std::shared_ptr<Group> group;

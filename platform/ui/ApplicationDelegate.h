@@ -16,12 +16,13 @@ public:
     virtual ~ApplicationDelegate() = default;
 
     virtual bool didFinishLaunchingWithOptions(Application& application, const Value& launchOptions) { return true; }
-    virtual void didRegisterUserNotificationSettings(Application& application, const UserNotificationSettings& settings) {}
+    virtual void didRegisterUserNotificationSettings(Application& application,
+                                                     const UserNotificationSettings& settings) {}
     virtual void didRegisterForRemoteNotificationsWithDeviceToken(Application& application, const Data& deviceToken) {}
     virtual void didFailToRegisterForRemoteNotificationsWithError(Application& application, const std::string& error) {}
     virtual void didReceiveRemoteNotification(Application& application, const Value& userInfo) {}
-    virtual bool openURL(Application& application, const std::string& url, const std::optional<std::string>& sourceApplication,
-                         const Value& annotation) {
+    virtual bool openURL(Application& application, const std::string& url,
+                         const std::optional<std::string>& sourceApplication, const Value& annotation) {
         return false;
     }
     virtual bool handleOpenURL(Application& application, const std::string& url) { return false; }

@@ -82,19 +82,24 @@ std::optional<TextAlignment> textAlignmentFromValue(const Value& value) {
 }
 
 std::optional<LineBreakMode> lineBreakModeFromValue(const Value& value) {
-    static const std::pair<const char*, LineBreakMode> names[] = {
-        {"wordWrap", LineBreakMode::WordWrap},         {"charWrap", LineBreakMode::CharWrap},
-        {"clip", LineBreakMode::Clip},                 {"truncateHead", LineBreakMode::TruncateHead},
-        {"truncateTail", LineBreakMode::TruncateTail}, {"truncateMiddle", LineBreakMode::TruncateMiddle}};
+    static const std::pair<const char*, LineBreakMode> names[] = {{"wordWrap", LineBreakMode::WordWrap},
+                                                                  {"charWrap", LineBreakMode::CharWrap},
+                                                                  {"clip", LineBreakMode::Clip},
+                                                                  {"truncateHead", LineBreakMode::TruncateHead},
+                                                                  {"truncateTail", LineBreakMode::TruncateTail},
+                                                                  {"truncateMiddle", LineBreakMode::TruncateMiddle}};
     return named(value, names);
 }
 
 std::optional<ContentMode> contentModeFromValue(const Value& value) {
-    static const std::pair<const char*, ContentMode> names[] = {
-        {"scaleToFill", ContentMode::ScaleToFill}, {"scaleAspectFit", ContentMode::ScaleAspectFit},
-        {"scaleAspectFill", ContentMode::ScaleAspectFill}, {"center", ContentMode::Center},
-        {"top", ContentMode::Top}, {"bottom", ContentMode::Bottom}, {"left", ContentMode::Left},
-        {"right", ContentMode::Right}};
+    static const std::pair<const char*, ContentMode> names[] = {{"scaleToFill", ContentMode::ScaleToFill},
+                                                                {"scaleAspectFit", ContentMode::ScaleAspectFit},
+                                                                {"scaleAspectFill", ContentMode::ScaleAspectFill},
+                                                                {"center", ContentMode::Center},
+                                                                {"top", ContentMode::Top},
+                                                                {"bottom", ContentMode::Bottom},
+                                                                {"left", ContentMode::Left},
+                                                                {"right", ContentMode::Right}};
     return named(value, names);
 }
 

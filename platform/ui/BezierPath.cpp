@@ -23,9 +23,9 @@ Rect BezierPath::bounds() const {
 void BezierPath::addToContext(cairo_t* cr) const {
     for (const auto& e : elements_) {
         switch (e.kind) {
-            case Kind::Move: cairo_move_to(cr, e.point.x, e.point.y); break;
-            case Kind::Line: cairo_line_to(cr, e.point.x, e.point.y); break;
-            case Kind::Close: cairo_close_path(cr); break;
+        case Kind::Move: cairo_move_to(cr, e.point.x, e.point.y); break;
+        case Kind::Line: cairo_line_to(cr, e.point.x, e.point.y); break;
+        case Kind::Close: cairo_close_path(cr); break;
         }
     }
 }

@@ -32,8 +32,10 @@ namespace {
 
 template <typename T>
 void store(std::map<unsigned, T>& table, unsigned state, std::optional<T> value) {
-    if (value) table[state] = std::move(*value);
-    else table.erase(state);
+    if (value)
+        table[state] = std::move(*value);
+    else
+        table.erase(state);
 }
 
 }  // namespace
@@ -104,8 +106,8 @@ void Button::layoutSubviews() {
     // Image and title side by side, centred together.
     double x = b.minX() + (b.width() - imageSize.width - titleSize.width) / 2;
     imageView_->setFrame({x, b.minY() + (b.height() - imageSize.height) / 2, imageSize.width, imageSize.height});
-    titleLabel_->setFrame({x + imageSize.width, b.minY() + (b.height() - titleSize.height) / 2, titleSize.width,
-                           titleSize.height});
+    titleLabel_->setFrame(
+        {x + imageSize.width, b.minY() + (b.height() - titleSize.height) / 2, titleSize.width, titleSize.height});
 }
 
 Size Button::sizeThatFits(Size) const {
@@ -136,8 +138,10 @@ void Button::configure(const Value& attributes) {
     auto image = [&](const char* key, unsigned state, bool background) {
         const auto* name = a[key].text();
         if (!name) return;
-        if (background) setBackgroundImage(Image::imageNamed(*name), state);
-        else setImage(Image::imageNamed(*name), state);
+        if (background)
+            setBackgroundImage(Image::imageNamed(*name), state);
+        else
+            setImage(Image::imageNamed(*name), state);
     };
     text("title", ControlStateNormal);
     text("selectedTitle", ControlStateSelected);

@@ -99,10 +99,10 @@ void GestureRecognizer::deliverTouch(TouchPhase phase, View& hitView, const Touc
         if (!r->isEnabled() || r->state() == GestureRecognizerState::Failed) continue;
         bool wasRecognized = recognizedNow(r->state());
         switch (phase) {
-            case TouchPhase::Began: r->touchesBegan(touch); break;
-            case TouchPhase::Moved: r->touchesMoved(touch); break;
-            case TouchPhase::Ended: r->touchesEnded(touch); break;
-            case TouchPhase::Cancelled: r->touchesCancelled(touch); break;
+        case TouchPhase::Began: r->touchesBegan(touch); break;
+        case TouchPhase::Moved: r->touchesMoved(touch); break;
+        case TouchPhase::Ended: r->touchesEnded(touch); break;
+        case TouchPhase::Cancelled: r->touchesCancelled(touch); break;
         }
         if (!wasRecognized && recognizedNow(r->state()) && r->cancelsTouchesInView()) cancelView = true;
     }
@@ -112,10 +112,10 @@ void GestureRecognizer::deliverTouch(TouchPhase phase, View& hitView, const Touc
             hitView.touchesCancelled(touch);
         } else {
             switch (phase) {
-                case TouchPhase::Began: hitView.touchesBegan(touch); break;
-                case TouchPhase::Moved: hitView.touchesMoved(touch); break;
-                case TouchPhase::Ended: hitView.touchesEnded(touch); break;
-                case TouchPhase::Cancelled: hitView.touchesCancelled(touch); break;
+            case TouchPhase::Began: hitView.touchesBegan(touch); break;
+            case TouchPhase::Moved: hitView.touchesMoved(touch); break;
+            case TouchPhase::Ended: hitView.touchesEnded(touch); break;
+            case TouchPhase::Cancelled: hitView.touchesCancelled(touch); break;
             }
             if (cancelView) {
                 seq.viewCancelled = true;
@@ -174,8 +174,10 @@ bool SwipeGestureRecognizer::check(const Touch& touch) {
     for (const auto& [dir, d] : along) {
         double across = (dir == SwipeDirectionRight || dir == SwipeDirectionLeft) ? std::abs(dy) : std::abs(dx);
         if (d < minimumDistance || across >= d) continue;
-        if (direction_ & dir) setState(GestureRecognizerStateRecognized);
-        else fail();
+        if (direction_ & dir)
+            setState(GestureRecognizerStateRecognized);
+        else
+            fail();
         return true;
     }
     return false;

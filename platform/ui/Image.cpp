@@ -49,8 +49,7 @@ std::uint32_t* row(cairo_surface_t* s, int y) {
 }
 
 // The surface's pixels are native-endian 32-bit words: B, G, R, A in memory on little-endian.
-constexpr png_uint_32 surfacePngFormat =
-    std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+constexpr png_uint_32 surfacePngFormat = std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
 
 // Straight alpha into premultiplied, in place; opaque pixels stay as they are.
 void premultiplyInPlace(cairo_surface_t* s) {
@@ -87,8 +86,13 @@ PixelSize fillTarget(long long w, long long h, std::optional<Size> fill) {
 class Downsampler {
 public:
     Downsampler(int sourceWidth, int sourceHeight, cairo_surface_t* target)
-        : sw_(sourceWidth), sh_(sourceHeight), target_(target), tw_(cairo_image_surface_get_width(target)),
-          th_(cairo_image_surface_get_height(target)), sums_(static_cast<size_t>(tw_) * 4), counts_(tw_) {
+        : sw_(sourceWidth),
+          sh_(sourceHeight),
+          target_(target),
+          tw_(cairo_image_surface_get_width(target)),
+          th_(cairo_image_surface_get_height(target)),
+          sums_(static_cast<size_t>(tw_) * 4),
+          counts_(tw_) {
         columnOf_.resize(sw_);
         for (int x = 0; x < sw_; ++x) columnOf_[x] = static_cast<int>(static_cast<long long>(x) * tw_ / sw_);
     }
@@ -140,7 +144,9 @@ bool isPng(const std::vector<std::uint8_t>& b) {
     return b.size() >= 8 && std::equal(sig, sig + 8, b.begin());
 }
 
-bool isJpeg(const std::vector<std::uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+bool isJpeg(const std::vector<std::uint8_t>& b) {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
 
 // Rows are decoded straight into the surface's memory.
 cairo_surface_t* decodeWholePng(png_image& image, const std::vector<std::uint8_t>& bytes) {
@@ -467,9 +473,9 @@ cairo_surface_t* sharedPart(cairo_surface_t* source, Rect part, int pixelWidth, 
     cairo_surface_t* view = cairo_image_surface_create_for_data(first, format, pixelWidth, pixelHeight, stride);
     static const cairo_user_data_key_t kSource{};
     if (cairo_surface_status(view) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(view, &kSource, cairo_surface_reference(source),
-                                    [](void* held) { cairo_surface_destroy(static_cast<cairo_surface_t*>(held)); }) !=
-            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_set_user_data(view, &kSource, cairo_surface_reference(source), [](void* held) {
+            cairo_surface_destroy(static_cast<cairo_surface_t*>(held));
+        }) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(view);
         return nullptr;
     }
@@ -503,8 +509,10 @@ Image::~Image() { cairo_surface_destroy(surface_); }
 
 std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& bytes, double scale, std::optional<Size> fill) {
     cairo_surface_t* s = nullptr;
-    if (isPng(bytes)) s = decodePng(bytes, fill);
-    else if (isJpeg(bytes)) s = decodeJpeg(bytes, fill);
+    if (isPng(bytes))
+        s = decodePng(bytes, fill);
+    else if (isJpeg(bytes))
+        s = decodeJpeg(bytes, fill);
     if (!s) return nullptr;
     return std::shared_ptr<Image>(new Image(s, scale));
 }

@@ -9,7 +9,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 
-typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
+typedef struct _cairo cairo_t;                  // NOLINT(bugprone-reserved-identifier): the library's own tag
 typedef struct _cairo_surface cairo_surface_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
@@ -76,7 +76,8 @@ public:
 
 private:
     Image(cairo_surface_t* surface, double scale);
-    static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& bytes, double scale, std::optional<Size> fill);
+    static std::shared_ptr<Image> decode(const std::vector<std::uint8_t>& bytes, double scale,
+                                         std::optional<Size> fill);
     std::shared_ptr<Image> copyWith(cairo_surface_t* surface) const;
 
     cairo_surface_t* surface_;

@@ -105,14 +105,15 @@ std::shared_ptr<View> ImagePickerController::makeGrid(Rect frame) {
         thumbnail->setContentMode(ContentMode::ScaleAspectFill);
         thumbnail->setClipsToBounds(true);
         thumbnail->setUserInteractionEnabled(true);
-        thumbnail->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak, path = files_[i]](GestureRecognizer&) {
-            auto self = std::dynamic_pointer_cast<ImagePickerController>(weak.lock());
-            if (self && !self->pickFile(path)) {
-                auto alert = std::make_shared<AlertView>(std::string("无法读取这张图片"), std::nullopt,
-                                                         std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
-                alert->show();
-            }
-        }));
+        thumbnail->addGestureRecognizer(
+            std::make_shared<TapGestureRecognizer>([weak, path = files_[i]](GestureRecognizer&) {
+                auto self = std::dynamic_pointer_cast<ImagePickerController>(weak.lock());
+                if (self && !self->pickFile(path)) {
+                    auto alert = std::make_shared<AlertView>(std::string("无法读取这张图片"), std::nullopt,
+                                                             std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
+                    alert->show();
+                }
+            }));
         grid->addSubview(thumbnail);
     }
     const size_t rows = (files_.size() + kColumns - 1) / kColumns;

@@ -22,20 +22,20 @@ Rect ImageView::contentRect(Size content, Rect b, ContentMode mode) {
     double w = content.width, h = content.height;
     if (w <= 0 || h <= 0) return b;
     switch (mode) {
-        case ContentMode::ScaleToFill: return b;
-        case ContentMode::ScaleAspectFit:
-        case ContentMode::ScaleAspectFill: {
-            double sx = b.width() / w, sy = b.height() / h;
-            double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
-            w *= s;
-            h *= s;
-            return {b.midX() - w / 2, b.midY() - h / 2, w, h};
-        }
-        case ContentMode::Center: return {b.midX() - w / 2, b.midY() - h / 2, w, h};
-        case ContentMode::Top: return {b.midX() - w / 2, b.minY(), w, h};
-        case ContentMode::Bottom: return {b.midX() - w / 2, b.maxY() - h, w, h};
-        case ContentMode::Left: return {b.minX(), b.midY() - h / 2, w, h};
-        case ContentMode::Right: return {b.maxX() - w, b.midY() - h / 2, w, h};
+    case ContentMode::ScaleToFill: return b;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        double sx = b.width() / w, sy = b.height() / h;
+        double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        w *= s;
+        h *= s;
+        return {b.midX() - w / 2, b.midY() - h / 2, w, h};
+    }
+    case ContentMode::Center: return {b.midX() - w / 2, b.midY() - h / 2, w, h};
+    case ContentMode::Top: return {b.midX() - w / 2, b.minY(), w, h};
+    case ContentMode::Bottom: return {b.midX() - w / 2, b.maxY() - h, w, h};
+    case ContentMode::Left: return {b.minX(), b.midY() - h / 2, w, h};
+    case ContentMode::Right: return {b.maxX() - w, b.midY() - h / 2, w, h};
     }
     return b;
 }

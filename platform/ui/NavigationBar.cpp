@@ -54,7 +54,8 @@ std::shared_ptr<Button> NavigationBar::makeButton(const BarButtonItem& item, std
 }
 
 std::shared_ptr<Button> NavigationBar::makeBackButton() {
-    std::string title = previous_ && previous_->title() && !previous_->title()->empty() ? *previous_->title() : kBackTitle;
+    std::string title =
+        previous_ && previous_->title() && !previous_->title()->empty() ? *previous_->title() : kBackTitle;
     BarButtonItem item("‹ " + title, BarButtonItemStyle::Plain);
     return makeButton(item, [this] {
         if (back_) {

@@ -34,7 +34,8 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChi
 
 std::shared_ptr<NavigationBar> NavigationController::navigationBar() {
     if (!bar_) {
-        bar_ = std::make_shared<NavigationBar>(Rect(0, 0, Screen::mainScreen().bounds().width(), NavigationBar::kHeight));
+        bar_ =
+            std::make_shared<NavigationBar>(Rect(0, 0, Screen::mainScreen().bounds().width(), NavigationBar::kHeight));
         bar_->setHidden(barHidden_);
         refreshBar();
     }
@@ -72,7 +73,8 @@ void NavigationController::refreshBar() {
     auto previous = stack_.size() >= 2 ? stack_[stack_.size() - 2] : nullptr;
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     bar_->setItems(top ? top->navigationItem() : nullptr, previous ? previous->navigationItem() : nullptr, [weakSelf] {
-        if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock())) self->popViewControllerAnimated(true);
+        if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock()))
+            self->popViewControllerAnimated(true);
     });
 }
 
@@ -104,7 +106,8 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
         auto toView = controller->view();
         View::animate(kTransitionDuration, [toView, fromView, target, width] {
             toView->setFrame(target);
-            fromView->setFrame(Rect(target.minX() - width * kUnderlapShift, target.minY(), target.width(), target.height()));
+            fromView->setFrame(
+                Rect(target.minX() - width * kUnderlapShift, target.minY(), target.width(), target.height()));
         });
     }
     runTransition(from, controller, animated, [fromView, target] {

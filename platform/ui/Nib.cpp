@@ -21,7 +21,8 @@ std::vector<std::shared_ptr<View>> Nib::loadNamed(const std::string& name, Outle
     return loadContents(name, Value::fromJson(text.str()), owner);
 }
 
-std::vector<std::shared_ptr<View>> Nib::loadContents(const std::string& name, const Value& contents, OutletOwner* owner) {
+std::vector<std::shared_ptr<View>> Nib::loadContents(const std::string& name, const Value& contents,
+                                                     OutletOwner* owner) {
     const std::string source = "Nib '" + name + "'";
     auto elements = contents["views"].array();
     if (!elements || elements->empty()) {

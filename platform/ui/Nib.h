@@ -18,7 +18,7 @@ public:
     static std::vector<std::shared_ptr<View>> loadNamed(const std::string& name, OutletOwner* owner = nullptr);
     // The same from contents at hand (tests, tools).
     static std::vector<std::shared_ptr<View>> loadContents(const std::string& name, const Value& contents,
-                                                          OutletOwner* owner = nullptr);
+                                                           OutletOwner* owner = nullptr);
 };
 
 }  // namespace platform

@@ -76,14 +76,17 @@ public:
 private:
     template <typename T, typename Assign>
     void declareTypedOutlet(const std::string& name, Assign assign) {
-        declared_.push_back({name, [assign](const std::shared_ptr<View>& view) {
+        declared_.push_back({name,
+                             [assign](const std::shared_ptr<View>& view) {
                                  auto typed = std::dynamic_pointer_cast<T>(view);
                                  if (typed) assign(typed);
                                  return static_cast<bool>(typed);
                              },
-                             [] () -> std::shared_ptr<View> {
-                                 if constexpr (std::is_default_constructible_v<T>) return std::make_shared<T>();
-                                 else return nullptr;
+                             []() -> std::shared_ptr<View> {
+                                 if constexpr (std::is_default_constructible_v<T>)
+                                     return std::make_shared<T>();
+                                 else
+                                     return nullptr;
                              }});
     }
 

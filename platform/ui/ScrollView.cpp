@@ -78,8 +78,10 @@ void ScrollView::setBounds(Rect bounds) {
     Point oldOffset = contentOffset();
     Size oldSize = this->bounds().size;
     View::setBounds(bounds);
-    if (contentOffset() != oldOffset) offsetChanged();
-    else if (this->bounds().size != oldSize) visibleRectDidChange();
+    if (contentOffset() != oldOffset)
+        offsetChanged();
+    else if (this->bounds().size != oldSize)
+        visibleRectDidChange();
 }
 
 void ScrollView::offsetChanged() {
@@ -98,8 +100,7 @@ void ScrollView::removeObserver(const void* owner) {
 }
 
 void ScrollView::removeObserver(const void* owner, const std::string& keyPath) {
-    std::erase_if(observers_,
-                  [&](const Registration& r) { return r.owner == owner && r.keyPath == keyPath; });
+    std::erase_if(observers_, [&](const Registration& r) { return r.owner == owner && r.keyPath == keyPath; });
 }
 
 void ScrollView::notify(const std::string& keyPath, const KeyValueChange::NewValue& value) {
@@ -111,7 +112,8 @@ void ScrollView::notify(const std::string& keyPath, const KeyValueChange::NewVal
     // Observers may add or remove registrations while they run; each one still registered
     // is told once.
     for (auto id : ids) {
-        auto it = std::find_if(observers_.begin(), observers_.end(), [id](const Registration& r) { return r.id == id; });
+        auto it =
+            std::find_if(observers_.begin(), observers_.end(), [id](const Registration& r) { return r.id == id; });
         if (it == observers_.end()) continue;
         auto observer = it->observer;
         observer(change);

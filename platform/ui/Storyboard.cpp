@@ -91,8 +91,8 @@ std::shared_ptr<ViewController> Storyboard::instantiateViewControllerWithIdentif
     auto factory = controllerFactory(className);
     std::shared_ptr<ViewController> controller = factory ? factory() : nullptr;
     if (!controller) {
-        DebugConsole::log("Storyboard '" + name_ + "': no controller class '" + className + "' is registered for scene '" +
-                          identifier + "'");
+        DebugConsole::log("Storyboard '" + name_ + "': no controller class '" + className +
+                          "' is registered for scene '" + identifier + "'");
         controller = std::make_shared<ViewController>();
     }
     configureController(*controller, identifier);
@@ -122,8 +122,8 @@ void Storyboard::applyNavigationItem(ViewController& controller, const Value& it
 
 std::shared_ptr<BarButtonItem> Storyboard::makeBarButtonItem(ViewController& controller, const Value& item,
                                                              const std::string& source) {
-    auto style = item["style"].text() && *item["style"].text() == "done" ? BarButtonItemStyle::Done
-                                                                        : BarButtonItemStyle::Plain;
+    auto style =
+        item["style"].text() && *item["style"].text() == "done" ? BarButtonItemStyle::Done : BarButtonItemStyle::Plain;
     std::shared_ptr<BarButtonItem> button;
     if (auto image = item["image"].text()) {
         button = std::make_shared<BarButtonItem>(Image::imageNamed(*image), style);

@@ -99,8 +99,10 @@ void TableView::computeGeometry() {
     auto source = dataSource_.lock();
     auto delegate = tableDelegate_.lock();
     long sections = 0;
-    if (isStatic()) sections = static_cast<long>(staticSections_.size());
-    else if (source) sections = std::max(0L, source->numberOfSectionsInTableView(*this));
+    if (isStatic())
+        sections = static_cast<long>(staticSections_.size());
+    else if (source)
+        sections = std::max(0L, source->numberOfSectionsInTableView(*this));
     double y = 0;
     for (long s = 0; s < sections; ++s) {
         SectionGeometry g;
@@ -108,14 +110,17 @@ void TableView::computeGeometry() {
         std::optional<double> header = delegate ? delegate->heightForHeaderInSection(*this, s) : std::nullopt;
         if (!header && isStatic()) {
             const auto& section = staticSections_[s];
-            header = section.headerHeight ? section.headerHeight
-                                          : std::optional<double>(section.headerTitle ? kStaticHeaderHeight : sectionHeaderHeight_);
+            header = section.headerHeight
+                         ? section.headerHeight
+                         : std::optional<double>(section.headerTitle ? kStaticHeaderHeight : sectionHeaderHeight_);
         }
         g.headerHeight = std::max(0.0, header.value_or(sectionHeaderHeight_));
         y += g.headerHeight;
         long rows = 0;
-        if (isStatic()) rows = static_cast<long>(staticSections_[s].cells.size());
-        else if (source) rows = std::max(0L, source->numberOfRowsInSection(*this, s));
+        if (isStatic())
+            rows = static_cast<long>(staticSections_[s].cells.size());
+        else if (source)
+            rows = std::max(0L, source->numberOfRowsInSection(*this, s));
         for (long r = 0; r < rows; ++r) {
             IndexPath ip = IndexPath::indexPathForRow(r, s);
             std::optional<double> h = delegate ? delegate->heightForRowAtIndexPath(*this, ip) : std::nullopt;
@@ -216,7 +221,8 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& ip) {
         cell = source->cellForRowAtIndexPath(*this, ip);
     }
     if (!cell) {
-        DebugConsole::log(format("TableView: no cell for section %ld row %ld; showing an empty row", ip.section, ip.row));
+        DebugConsole::log(
+            format("TableView: no cell for section %ld row %ld; showing an empty row", ip.section, ip.row));
         cell = std::make_shared<TableViewCell>();
     }
     return cell;
@@ -231,8 +237,9 @@ std::shared_ptr<View> TableView::makeHeader(long section) {
     if (!staticSections_[section].headerTitle) return nullptr;
     auto header = std::make_shared<View>();
     header->setBackgroundColor(Color::white(0.94f));
-    auto label = std::make_shared<Label>(Rect(TableViewCell::kTextIndent, 0, bounds().width() - 2 * TableViewCell::kTextIndent,
-                                              rectForHeaderInSection(section).height()));
+    auto label =
+        std::make_shared<Label>(Rect(TableViewCell::kTextIndent, 0, bounds().width() - 2 * TableViewCell::kTextIndent,
+                                     rectForHeaderInSection(section).height()));
     label->setText(*staticSections_[section].headerTitle);
     label->setFont(Font::systemFontOfSize(14));
     label->setTextColor(Color::rgba(0.43f, 0.43f, 0.45f));
@@ -383,11 +390,14 @@ void TableView::frameDidChange() {
 }
 
 void TableView::configure(const Value& attributes) {
-    if (auto style = attributes["style"].text()) setStyle(*style == "grouped" ? TableViewStyle::Grouped : TableViewStyle::Plain);
+    if (auto style = attributes["style"].text())
+        setStyle(*style == "grouped" ? TableViewStyle::Grouped : TableViewStyle::Plain);
     if (attributes["rowHeight"].isNumber()) setRowHeight(attributes["rowHeight"].doubleValue());
-    if (attributes["sectionHeaderHeight"].isNumber()) setSectionHeaderHeight(attributes["sectionHeaderHeight"].doubleValue());
+    if (attributes["sectionHeaderHeight"].isNumber())
+        setSectionHeaderHeight(attributes["sectionHeaderHeight"].doubleValue());
     if (auto style = attributes["separatorStyle"].text()) {
-        setSeparatorStyle(*style == "none" ? TableViewCellSeparatorStyle::None : TableViewCellSeparatorStyle::SingleLine);
+        setSeparatorStyle(*style == "none" ? TableViewCellSeparatorStyle::None
+                                           : TableViewCellSeparatorStyle::SingleLine);
     }
     if (auto inset = insetsFromValue(attributes["separatorInset"])) setSeparatorInset(*inset);
     if (auto color = colorFromValue(attributes["separatorColor"])) setSeparatorColor(*color);

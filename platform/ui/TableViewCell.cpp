@@ -22,9 +22,9 @@ std::optional<E> enumNamed(const Value& value, const std::map<std::string, E>& n
 }
 
 const std::map<std::string, TableViewCellStyle> kStyles = {{"default", TableViewCellStyle::Default},
-                                                            {"value1", TableViewCellStyle::Value1},
-                                                            {"value2", TableViewCellStyle::Value2},
-                                                            {"subtitle", TableViewCellStyle::Subtitle}};
+                                                           {"value1", TableViewCellStyle::Value1},
+                                                           {"value2", TableViewCellStyle::Value2},
+                                                           {"subtitle", TableViewCellStyle::Subtitle}};
 const std::map<std::string, TableViewCellAccessoryType> kAccessories = {
     {"none", TableViewCellAccessoryType::None},
     {"disclosureIndicator", TableViewCellAccessoryType::DisclosureIndicator},
@@ -136,18 +136,18 @@ void TableViewCell::layoutSubviews() {
     }
     const double textWidth = std::max(0.0, width - x - kTextIndent);
     switch (style_) {
-        case TableViewCellStyle::Default:
-            if (textLabel_) textLabel_->setFrame(Rect(x, 0, textWidth, height));
-            break;
-        case TableViewCellStyle::Subtitle:
-            if (textLabel_) textLabel_->setFrame(Rect(x, 0, textWidth, height * 0.55));
-            if (detailTextLabel_) detailTextLabel_->setFrame(Rect(x, height * 0.55, textWidth, height * 0.45));
-            break;
-        case TableViewCellStyle::Value1:
-        case TableViewCellStyle::Value2:
-            if (textLabel_) textLabel_->setFrame(Rect(x, 0, textWidth / 2, height));
-            if (detailTextLabel_) detailTextLabel_->setFrame(Rect(x + textWidth / 2, 0, textWidth / 2, height));
-            break;
+    case TableViewCellStyle::Default:
+        if (textLabel_) textLabel_->setFrame(Rect(x, 0, textWidth, height));
+        break;
+    case TableViewCellStyle::Subtitle:
+        if (textLabel_) textLabel_->setFrame(Rect(x, 0, textWidth, height * 0.55));
+        if (detailTextLabel_) detailTextLabel_->setFrame(Rect(x, height * 0.55, textWidth, height * 0.45));
+        break;
+    case TableViewCellStyle::Value1:
+    case TableViewCellStyle::Value2:
+        if (textLabel_) textLabel_->setFrame(Rect(x, 0, textWidth / 2, height));
+        if (detailTextLabel_) detailTextLabel_->setFrame(Rect(x + textWidth / 2, 0, textWidth / 2, height));
+        break;
     }
 }
 
@@ -179,25 +179,25 @@ void TableViewCell::drawAccessory(cairo_t* cr) const {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     switch (accessoryType_) {
-        case TableViewCellAccessoryType::Checkmark:
-            setSource(cr, tintColor());
-            cairo_move_to(cr, cx - 6, cy);
-            cairo_line_to(cr, cx - 2, cy + 4);
-            cairo_line_to(cr, cx + 6, cy - 5);
-            cairo_stroke(cr);
-            break;
-        case TableViewCellAccessoryType::DisclosureIndicator:
-            setSource(cr, Color::rgba(0.78f, 0.78f, 0.8f));
-            cairo_move_to(cr, cx - 2, cy - 6);
-            cairo_line_to(cr, cx + 3, cy);
-            cairo_line_to(cr, cx - 2, cy + 6);
-            cairo_stroke(cr);
-            break;
-        default:
-            setSource(cr, tintColor());
-            cairo_arc(cr, cx, cy, 8, 0, 6.283185307179586);
-            cairo_stroke(cr);
-            break;
+    case TableViewCellAccessoryType::Checkmark:
+        setSource(cr, tintColor());
+        cairo_move_to(cr, cx - 6, cy);
+        cairo_line_to(cr, cx - 2, cy + 4);
+        cairo_line_to(cr, cx + 6, cy - 5);
+        cairo_stroke(cr);
+        break;
+    case TableViewCellAccessoryType::DisclosureIndicator:
+        setSource(cr, Color::rgba(0.78f, 0.78f, 0.8f));
+        cairo_move_to(cr, cx - 2, cy - 6);
+        cairo_line_to(cr, cx + 3, cy);
+        cairo_line_to(cr, cx - 2, cy + 6);
+        cairo_stroke(cr);
+        break;
+    default:
+        setSource(cr, tintColor());
+        cairo_arc(cr, cx, cy, 8, 0, 6.283185307179586);
+        cairo_stroke(cr);
+        break;
     }
     cairo_restore(cr);
 }

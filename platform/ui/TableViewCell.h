@@ -44,7 +44,10 @@ public:
     TableViewCellAccessoryType accessoryType() const { return accessoryType_; }
     void setAccessoryType(TableViewCellAccessoryType type);
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
-    void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; setNeedsDisplay(); }
+    void setSelectionStyle(TableViewCellSelectionStyle style) {
+        selectionStyle_ = style;
+        setNeedsDisplay();
+    }
 
     bool isSelected() const { return selected_; }
     virtual void setSelected(bool selected, bool animated = false);
@@ -52,10 +55,16 @@ public:
     virtual void setHighlighted(bool highlighted, bool animated = false);
 
     EdgeInsets layoutMargins() const { return layoutMargins_; }
-    void setLayoutMargins(EdgeInsets margins) { layoutMargins_ = margins; setNeedsLayout(); }
+    void setLayoutMargins(EdgeInsets margins) {
+        layoutMargins_ = margins;
+        setNeedsLayout();
+    }
     // The separator under the row, set by the table from its own style and inset.
     EdgeInsets separatorInset() const { return separatorInset_; }
-    void setSeparatorInset(EdgeInsets inset) { separatorInset_ = inset; setNeedsDisplay(); }
+    void setSeparatorInset(EdgeInsets inset) {
+        separatorInset_ = inset;
+        setNeedsDisplay();
+    }
     void setSeparator(bool shown, Color color);
 
     // Before a cell comes out of the reuse pool.

@@ -187,9 +187,9 @@ void TextField::drawContent(cairo_t* cr) const {
     if (isFirstResponder()) {
         // The caret after the text.
         double width = showPlaceholder ? 0 : std::min(options.width, TextLayout::measure(shown, font_).width);
-        double x = alignment_ == TextAlignment::Left ? textRect.minX() + width
+        double x = alignment_ == TextAlignment::Left    ? textRect.minX() + width
                    : alignment_ == TextAlignment::Right ? textRect.maxX()
-                                                         : textRect.midX() + width / 2;
+                                                        : textRect.midX() + width / 2;
         cairo_set_source_rgba(cr, tintColor().red, tintColor().green, tintColor().blue, 1);
         cairo_rectangle(cr, x, textRect.minY(), 2, lineHeight);
         cairo_fill(cr);
@@ -204,9 +204,10 @@ void TextField::configure(const Value& attributes) {
     if (auto f = fontFromValue(a["font"], font_)) setFont(*f);
     if (auto c = colorFromValue(a["textColor"])) setTextColor(*c);
     if (auto al = textAlignmentFromValue(a["textAlignment"])) setTextAlignment(*al);
-    static const std::pair<const char*, TextBorderStyle> styles[] = {
-        {"none", TextBorderStyle::None}, {"line", TextBorderStyle::Line},
-        {"bezel", TextBorderStyle::Bezel}, {"roundedRect", TextBorderStyle::RoundedRect}};
+    static const std::pair<const char*, TextBorderStyle> styles[] = {{"none", TextBorderStyle::None},
+                                                                     {"line", TextBorderStyle::Line},
+                                                                     {"bezel", TextBorderStyle::Bezel},
+                                                                     {"roundedRect", TextBorderStyle::RoundedRect}};
     if (const auto* s = a["borderStyle"].text()) {
         for (const auto& [name, style] : styles) {
             if (*s == name) setBorderStyle(style);

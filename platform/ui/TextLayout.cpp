@@ -74,18 +74,18 @@ std::vector<LineBox> lineBoxes(PangoLayout* layout) {
 
 PangoEllipsizeMode ellipsizeFor(LineBreakMode mode) {
     switch (mode) {
-        case LineBreakMode::TruncateHead: return PANGO_ELLIPSIZE_START;
-        case LineBreakMode::TruncateMiddle: return PANGO_ELLIPSIZE_MIDDLE;
-        case LineBreakMode::TruncateTail: return PANGO_ELLIPSIZE_END;
-        default: return PANGO_ELLIPSIZE_NONE;
+    case LineBreakMode::TruncateHead: return PANGO_ELLIPSIZE_START;
+    case LineBreakMode::TruncateMiddle: return PANGO_ELLIPSIZE_MIDDLE;
+    case LineBreakMode::TruncateTail: return PANGO_ELLIPSIZE_END;
+    default: return PANGO_ELLIPSIZE_NONE;
     }
 }
 
 PangoAlignment alignmentFor(TextAlignment alignment) {
     switch (alignment) {
-        case TextAlignment::Center: return PANGO_ALIGN_CENTER;
-        case TextAlignment::Right: return PANGO_ALIGN_RIGHT;
-        default: return PANGO_ALIGN_LEFT;
+    case TextAlignment::Center: return PANGO_ALIGN_CENTER;
+    case TextAlignment::Right: return PANGO_ALIGN_RIGHT;
+    default: return PANGO_ALIGN_LEFT;
     }
 }
 
@@ -107,7 +107,8 @@ Laid layOut(const std::string& text, const Font& font, const TextLayout::Options
     pango_layout_set_alignment(layout, alignmentFor(o.alignment));
     if (o.width > 0) {
         pango_layout_set_width(layout, static_cast<int>(o.width * PANGO_SCALE));
-        pango_layout_set_wrap(layout, o.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(layout,
+                              o.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     }
     PangoEllipsizeMode ellipsize = ellipsizeFor(o.lineBreakMode);
     pango_layout_set_ellipsize(layout, ellipsize);
@@ -148,9 +149,8 @@ Size TextLayout::measure(const std::string& text, const Font& font, double width
 
 void TextLayout::loadFontsInBackground() {
     // Waited for at exit, so the process never ends inside fontconfig.
-    static const std::future<void> loading = std::async(std::launch::async, [] {
-        measure("Velmora 设置 0123", Font::systemFontOfSize(17));
-    });
+    static const std::future<void> loading =
+        std::async(std::launch::async, [] { measure("Velmora 设置 0123", Font::systemFontOfSize(17)); });
 }
 
 double TextLayout::lineHeight(const Font& font) {

@@ -18,9 +18,9 @@ enum class LineBreakMode { WordWrap, CharWrap, Clip, TruncateHead, TruncateTail,
 class TextLayout {
 public:
     struct Options {
-        double width = 0;           // <= 0: no width limit (one line per paragraph)
-        double height = 0;          // <= 0: no height limit
-        int numberOfLines = 0;      // 0: any number of lines
+        double width = 0;       // <= 0: no width limit (one line per paragraph)
+        double height = 0;      // <= 0: no height limit
+        int numberOfLines = 0;  // 0: any number of lines
         LineBreakMode lineBreakMode = LineBreakMode::WordWrap;
         TextAlignment alignment = TextAlignment::Left;
     };

@@ -33,8 +33,8 @@ std::shared_ptr<Button> ToolBar::setLeftButton(const std::string& title, std::fu
 
 std::shared_ptr<Button> ToolBar::setRightButton(const std::string& title, std::function<void()> action) {
     if (right_) right_->removeFromSuperview();
-    right_ = makeButton(Rect(bounds().width() - kButtonWidth, 0, kButtonWidth, bounds().height()), title,
-                        std::move(action));
+    right_ =
+        makeButton(Rect(bounds().width() - kButtonWidth, 0, kButtonWidth, bounds().height()), title, std::move(action));
     return right_;
 }
 

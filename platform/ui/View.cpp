@@ -115,9 +115,12 @@ void notifyWindowChange(View& view) {
 unsigned autoresizingFromValue(const Value& value) {
     if (value.isNumber()) return static_cast<unsigned>(value.integerValue());
     static const std::pair<const char*, unsigned> names[] = {
-        {"flexibleLeftMargin", AutoresizingFlexibleLeftMargin},     {"flexibleWidth", AutoresizingFlexibleWidth},
-        {"flexibleRightMargin", AutoresizingFlexibleRightMargin},   {"flexibleTopMargin", AutoresizingFlexibleTopMargin},
-        {"flexibleHeight", AutoresizingFlexibleHeight},             {"flexibleBottomMargin", AutoresizingFlexibleBottomMargin},
+        {"flexibleLeftMargin", AutoresizingFlexibleLeftMargin},
+        {"flexibleWidth", AutoresizingFlexibleWidth},
+        {"flexibleRightMargin", AutoresizingFlexibleRightMargin},
+        {"flexibleTopMargin", AutoresizingFlexibleTopMargin},
+        {"flexibleHeight", AutoresizingFlexibleHeight},
+        {"flexibleBottomMargin", AutoresizingFlexibleBottomMargin},
     };
     unsigned mask = 0;
     if (const auto* list = value.array()) {
@@ -405,7 +408,8 @@ Point View::convertPointFrom(Point point, const View* view) const {
 }
 
 Rect View::convertRectTo(Rect rect, const View* view) const {
-    Point corners[4] = {rect.origin, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}};
+    Point corners[4] = {
+        rect.origin, {rect.maxX(), rect.minY()}, {rect.maxX(), rect.maxY()}, {rect.minX(), rect.maxY()}};
     for (auto& p : corners) p = convertPointTo(p, view);
     return boundingBox(corners, 4);
 }
@@ -538,7 +542,8 @@ void View::animate(double duration, double delay, unsigned options, const std::f
     Animator::shared().animate(duration, delay, options, animations, std::move(completion));
 }
 
-void View::animate(double duration, const std::function<void()>& animations, std::function<void(bool finished)> completion) {
+void View::animate(double duration, const std::function<void()>& animations,
+                   std::function<void(bool finished)> completion) {
     animate(duration, 0, AnimationOptionNone, animations, std::move(completion));
 }
 

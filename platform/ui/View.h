@@ -51,7 +51,7 @@ enum AnimationOptions : unsigned {
 // The layer side of a view: corner radius, border, clipping, keyed animations such as a
 // repeating rotation under a key ("Spin").
 struct LayerAnimation {
-    std::string keyPath;     // e.g. "transform.rotation.z"
+    std::string keyPath;  // e.g. "transform.rotation.z"
     double fromValue = 0;
     double toValue = 0;
     double duration = 0;
@@ -127,7 +127,10 @@ public:
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; setNeedsDisplay(); }
+    void setHidden(bool hidden) {
+        hidden_ = hidden;
+        setNeedsDisplay();
+    }
     std::optional<Color> backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<Color> color);
     bool clipsToBounds() const { return layer_.masksToBounds(); }

@@ -118,7 +118,8 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
     ViewController* host = rootAncestor();
     auto hostShared = host->sharedSelf();
     if (host->presented_ || !hostShared) {
-        DebugConsole::log(format("%@: cannot present %@ while it presents %@", host->className(), controller->className(),
+        DebugConsole::log(format("%@: cannot present %@ while it presents %@", host->className(),
+                                 controller->className(),
                                  host->presented_ ? host->presented_->className() : std::string("nothing")));
         return;
     }
@@ -136,8 +137,10 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         return;
     }
     Rect full = window->bounds();
-    if (animated) presentedView->setFrame(Rect(0, full.height(), full.width(), full.height()));
-    else presentedView->setFrame(full);
+    if (animated)
+        presentedView->setFrame(Rect(0, full.height(), full.width(), full.height()));
+    else
+        presentedView->setFrame(full);
     window->showPresentedView(presentedView);
     if (animated) View::animate(kTransitionDuration, [presentedView, full] { presentedView->setFrame(full); });
     host->runTransition(hostShared, controller, animated, {}, std::move(completion));
@@ -170,13 +173,15 @@ void ViewController::dismissPresented(bool animated, std::function<void()> compl
     auto frontView = front->isViewLoaded() ? front->view() : nullptr;
     if (animated && frontView) {
         Rect f = frontView->frame();
-        View::animate(kTransitionDuration, [frontView, f] { frontView->setFrame(Rect(f.minX(), f.maxY(), f.width(), f.height())); });
+        View::animate(kTransitionDuration,
+                      [frontView, f] { frontView->setFrame(Rect(f.minX(), f.maxY(), f.width(), f.height())); });
     }
-    runTransition(front, sharedSelf(), animated,
-                  [frontView] {
-                      if (frontView) frontView->removeFromSuperview();
-                  },
-                  std::move(completion));
+    runTransition(
+        front, sharedSelf(), animated,
+        [frontView] {
+            if (frontView) frontView->removeFromSuperview();
+        },
+        std::move(completion));
 }
 
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
@@ -208,19 +213,21 @@ void ViewController::endAppearanceTransition() {
     for (auto& child : appearanceChildren()) child->endAppearanceTransition();
 }
 
-void ViewController::runTransition(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to,
-                                   bool animated, std::function<void()> finish, std::function<void()> completion) {
+void ViewController::runTransition(const std::shared_ptr<ViewController>& from,
+                                   const std::shared_ptr<ViewController>& to, bool animated,
+                                   std::function<void()> finish, std::function<void()> completion) {
     finishPendingTransition();
     const bool fromShown = from && from->isVisible();
     const bool toShown = to && inShownWindow(*to);
     if (fromShown) from->beginAppearanceTransition(false, animated);
     if (toShown) to->beginAppearanceTransition(true, animated);
-    auto done = std::make_shared<std::function<void()>>([=, finish = std::move(finish), completion = std::move(completion)] {
-        if (finish) finish();
-        if (fromShown) from->endAppearanceTransition();
-        if (toShown) to->endAppearanceTransition();
-        if (completion) completion();
-    });
+    auto done =
+        std::make_shared<std::function<void()>>([=, finish = std::move(finish), completion = std::move(completion)] {
+            if (finish) finish();
+            if (fromShown) from->endAppearanceTransition();
+            if (toShown) to->endAppearanceTransition();
+            if (completion) completion();
+        });
     auto once = [done] {
         if (!*done) return;
         auto run = std::move(*done);

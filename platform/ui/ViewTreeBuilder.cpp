@@ -119,7 +119,8 @@ void ViewTreeBuilder::connectActions(const Value& element, const std::shared_ptr
             }
         }
         if (!target) {
-            log(format("%@ has no action '%@'", context.owner ? context.owner->ownerName() : std::string("no owner"), *name));
+            log(format("%@ has no action '%@'", context.owner ? context.owner->ownerName() : std::string("no owner"),
+                       *name));
             continue;
         }
         std::weak_ptr<const void> alive = target->lifetimeToken();
@@ -133,12 +134,16 @@ void ViewTreeBuilder::connectActions(const Value& element, const std::shared_ptr
 
 void ViewTreeBuilder::connectTable(const Value& element, TableView& table, const Context& context) {
     if (element["dataSource"].text()) {
-        if (auto source = ownerAs<TableViewDataSource>(context.owner)) table.setDataSource(source);
-        else log("the table's data source is no TableViewDataSource");
+        if (auto source = ownerAs<TableViewDataSource>(context.owner))
+            table.setDataSource(source);
+        else
+            log("the table's data source is no TableViewDataSource");
     }
     if (element["delegate"].text()) {
-        if (auto delegate = ownerAs<TableViewDelegate>(context.owner)) table.setDelegate(delegate);
-        else log("the table's delegate is no TableViewDelegate");
+        if (auto delegate = ownerAs<TableViewDelegate>(context.owner))
+            table.setDelegate(delegate);
+        else
+            log("the table's delegate is no TableViewDelegate");
     }
     if (!element["prototypes"].isNone()) registerPrototypes(element["prototypes"], table, context);
     if (!element["staticSections"].isNone()) buildStaticSections(element["staticSections"], table, context);
@@ -146,8 +151,10 @@ void ViewTreeBuilder::connectTable(const Value& element, TableView& table, const
 
 void ViewTreeBuilder::connectTextField(const Value& element, TextField& field, const Context& context) {
     if (!element["delegate"].text()) return;
-    if (auto delegate = ownerAs<TextFieldDelegate>(context.owner)) field.setDelegate(delegate);
-    else log("the text field's delegate is no TextFieldDelegate");
+    if (auto delegate = ownerAs<TextFieldDelegate>(context.owner))
+        field.setDelegate(delegate);
+    else
+        log("the text field's delegate is no TextFieldDelegate");
 }
 
 void ViewTreeBuilder::registerPrototypes(const Value& prototypes, TableView& table, const Context& context) {
@@ -161,26 +168,29 @@ void ViewTreeBuilder::registerPrototypes(const Value& prototypes, TableView& tab
     for (const auto& entry : *map) {
         const Value& cellElement = entry.second;
         std::string source = source_ + " prototype '" + entry.first + "'";
-        table.registerPrototype(entry.first, [source, cellElement, fileOwner, alive]() -> std::shared_ptr<TableViewCell> {
-            ViewTreeBuilder builder(source, nullptr);
-            auto cell = std::dynamic_pointer_cast<TableViewCell>(builder.makeView(cellElement));
-            if (!cell) {
-                builder.log("a prototype must be a TableViewCell; using a plain cell");
-                cell = std::make_shared<TableViewCell>();
-            }
-            // Inside a prototype the cell owns the outlets; actions it lacks go to the file's owner.
-            OutletOwner* fallback = alive.lock() ? fileOwner : nullptr;
-            Context inner{cell.get(), fallback};
-            cell->configure(attributesOf(cellElement));
-            builder.connectActions(cellElement, cell, inner);
-            if (auto subviews = cellElement["subviews"].array()) {
-                for (const auto& sub : *subviews) cell->contentView()->addSubview(builder.buildElement(sub, inner));
-            }
-            cell->checkDeclaredOutlets(source);
-            for (auto* owner : builder.awaking_) owner->awakeFromNib();
-            cell->awakeFromNib();
-            return cell;
-        });
+        table.registerPrototype(entry.first,
+                                [source, cellElement, fileOwner, alive]() -> std::shared_ptr<TableViewCell> {
+                                    ViewTreeBuilder builder(source, nullptr);
+                                    auto cell = std::dynamic_pointer_cast<TableViewCell>(builder.makeView(cellElement));
+                                    if (!cell) {
+                                        builder.log("a prototype must be a TableViewCell; using a plain cell");
+                                        cell = std::make_shared<TableViewCell>();
+                                    }
+                                    // Inside a prototype the cell owns the outlets; actions it lacks go to the file's
+                                    // owner.
+                                    OutletOwner* fallback = alive.lock() ? fileOwner : nullptr;
+                                    Context inner{cell.get(), fallback};
+                                    cell->configure(attributesOf(cellElement));
+                                    builder.connectActions(cellElement, cell, inner);
+                                    if (auto subviews = cellElement["subviews"].array()) {
+                                        for (const auto& sub : *subviews)
+                                            cell->contentView()->addSubview(builder.buildElement(sub, inner));
+                                    }
+                                    cell->checkDeclaredOutlets(source);
+                                    for (auto* owner : builder.awaking_) owner->awakeFromNib();
+                                    cell->awakeFromNib();
+                                    return cell;
+                                });
     }
 }
 

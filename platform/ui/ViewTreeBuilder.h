@@ -27,8 +27,8 @@ public:
 
 private:
     struct Context {
-        OutletOwner* owner;        // outlets and first choice for actions
-        OutletOwner* fallback;     // second choice for actions (the file's owner inside a cell)
+        OutletOwner* owner;     // outlets and first choice for actions
+        OutletOwner* fallback;  // second choice for actions (the file's owner inside a cell)
     };
     std::shared_ptr<View> buildElement(const Value& element, const Context& context);
     std::shared_ptr<View> makeView(const Value& element);

@@ -70,7 +70,9 @@ protected:
         auto names = callNames();
         return std::count(names.begin(), names.end(), name);
     }
-    std::shared_ptr<platform::ViewController> presented() const { return delegate->rootNavCtrl()->presentedViewController(); }
+    std::shared_ptr<platform::ViewController> presented() const {
+        return delegate->rootNavCtrl()->presentedViewController();
+    }
     std::string catalogue() const { return platform::FileManager::documentPath("serverlist.ini"); }
 
     std::shared_ptr<AppDelegate> delegate;
@@ -83,10 +85,9 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
     // The outside services, in order; the banner is the main screen's, loaded with its view
     // when the window is shown (step 5), before the full-screen advertisement (step 6).
     const std::vector<std::string> expected = {
-        "Request.setBaseUrl",        "WeChat.registerApp",           "Weibo.enableDebugMode",
-        "Weibo.registerApp",         "Ads.bannerLoadRequest",        "Ads.interstitialCreate",
-        "Ads.interstitialLoadRequest", "Push.registerChannel",       "Rating.setDaysUntilPrompt",
-        "Rating.setUsesUntilPrompt"};
+        "Request.setBaseUrl",        "WeChat.registerApp",       "Weibo.enableDebugMode",       "Weibo.registerApp",
+        "Ads.bannerLoadRequest",     "Ads.interstitialCreate",   "Ads.interstitialLoadRequest", "Push.registerChannel",
+        "Rating.setDaysUntilPrompt", "Rating.setUsesUntilPrompt"};
     EXPECT_EQ(callNames(), expected);
     auto calls = SdkCallLog::calls();
     EXPECT_EQ(calls[0].arguments[0], bundle.infoString("LeaderboardBaseURL"));
@@ -94,8 +95,8 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
     EXPECT_EQ(calls[2].arguments[0], "true");
     EXPECT_EQ(calls[3].arguments[0], bundle.infoString("WeiboAppKey"));
     EXPECT_EQ(calls[5].arguments[0], bundle.infoString("AdInterstitialUnitID"));
-    EXPECT_EQ(calls[7].arguments, (std::vector<std::string>{bundle.infoString("PushAPIKey"), "production", "", "", "",
-                                                            "quiet"}));
+    EXPECT_EQ(calls[7].arguments,
+              (std::vector<std::string>{bundle.infoString("PushAPIKey"), "production", "", "", "", "quiet"}));
     EXPECT_EQ(calls[8].arguments[0], "5");
     EXPECT_EQ(calls[9].arguments[0], "15");
 
@@ -281,9 +282,7 @@ TEST_F(AppDelegateTest, IncomingURLsGoToTheFirstServiceThatTakesThem) {
         {"wb" + bundle.infoString("WeiboAppKey") + "://response",
          true,
          {"QQ.HandleOpenURL", "WeChat.handleOpenURL", "Weibo.handleOpenURL"}},
-        {"https://elsewhere.example/page",
-         false,
-         {"QQ.HandleOpenURL", "WeChat.handleOpenURL", "Weibo.handleOpenURL"}},
+        {"https://elsewhere.example/page", false, {"QQ.HandleOpenURL", "WeChat.handleOpenURL", "Weibo.handleOpenURL"}},
     };
     for (const auto& c : cases) {
         for (int hook = 0; hook < 2; ++hook) {

@@ -30,9 +30,8 @@ protected:
         useManualClock();
         player = std::make_shared<RZPlayer>();
         platform::NotificationCenter::defaultCenter().addObserver(
-            this, "NORMALPLAYFINISHEDNOTI", [this](const platform::Notification&) {
-                finishedAt.push_back(platform::RunLoop::main().now());
-            });
+            this, "NORMALPLAYFINISHEDNOTI",
+            [this](const platform::Notification&) { finishedAt.push_back(platform::RunLoop::main().now()); });
     }
 
     void store(platform::Value sound) { platform::UserDefaults::standard().setObject(std::move(sound), "alertSound"); }
@@ -50,7 +49,7 @@ protected:
 
 TEST_F(RZPlayerTest, NoSoundValuesPlayNothingAndSilenceTheTone) {
     const std::vector<std::pair<const char*, platform::Value>> cases = {
-        {"missing", platform::Value()}, {"empty", ""}, {"sound 0", "alert0"},
+        {"missing", platform::Value()}, {"empty", ""},   {"sound 0", "alert0"},
         {"no number", "alertbell"},     {"number 0", 0},
     };
     for (const auto& [what, value] : cases) {

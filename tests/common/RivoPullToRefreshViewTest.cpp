@@ -31,7 +31,8 @@ protected:
         useManualClock();
         scroll = platform::View::make<platform::ScrollView>(Rect(0, 0, 320, 568));
         scroll->setContentSize({320, 2000});
-        addPullToRefreshWithActionHandler(*scroll, [this] { ++handlerRuns; }, Color::whiteColor());
+        addPullToRefreshWithActionHandler(
+            *scroll, [this] { ++handlerRuns; }, Color::whiteColor());
         header = pullToRefreshView(*scroll);
         ASSERT_TRUE(header);
         header->layoutIfNeeded();
@@ -200,10 +201,10 @@ TEST_F(RivoPullToRefreshTest, LastUpdateLineWordsTheAgeOfTheLastRefresh) {
         double age;
         const char* text;
     } cases[] = {
-        {0, "上次更新:0分钟前"},       {1, "上次更新:不到1分钟"},    {59, "上次更新:不到1分钟"},
-        {60, "上次更新:1分钟前"},      {3599, "上次更新:59分钟前"},  {3600, "上次更新:1小时前"},
-        {86399, "上次更新:23小时前"},  {86400, "上次更新:2026:06:13"}, {-30, "上次更新:0分钟前"},
-        {-60, "上次更新:-1分钟前"},    {-119, "上次更新:-1分钟前"},  {400 * 86400, "上次更新:2025:05:10"},
+        {0, "上次更新:0分钟前"},      {1, "上次更新:不到1分钟"},      {59, "上次更新:不到1分钟"},
+        {60, "上次更新:1分钟前"},     {3599, "上次更新:59分钟前"},    {3600, "上次更新:1小时前"},
+        {86399, "上次更新:23小时前"}, {86400, "上次更新:2026:06:13"}, {-30, "上次更新:0分钟前"},
+        {-60, "上次更新:-1分钟前"},   {-119, "上次更新:-1分钟前"},    {400 * 86400, "上次更新:2025:05:10"},
     };
     double now = platform::dateNow();
     for (const auto& c : cases) {
@@ -309,7 +310,8 @@ TEST_F(RivoPullToRefreshTest, AttachingAgainAddsNothingAndResetsTheTopInset) {
     size_t subviews = scroll->subviews().size();
     scroll->setContentInset({40, 1, 2, 3});
     int secondRuns = 0;
-    addPullToRefreshWithActionHandler(*scroll, [&] { ++secondRuns; }, Color::redColor());
+    addPullToRefreshWithActionHandler(
+        *scroll, [&] { ++secondRuns; }, Color::redColor());
     EXPECT_EQ(scroll->subviews().size(), subviews);
     EXPECT_EQ(pullToRefreshView(*scroll), header);
     EXPECT_EQ(scroll->contentInset(), (EdgeInsets{0, 1, 2, 3}));
@@ -342,7 +344,8 @@ TEST_F(RivoPullToRefreshTest, ObservationFollowsSizeAndEndsWhenTheHeaderLeaves) 
 TEST_F(RivoPullToRefreshTest, ThreeArgumentAttachSetsTheSharedHeightAndMargin) {
     auto other = platform::View::make<platform::ScrollView>(Rect(0, 0, 320, 568));
     other->setContentSize({320, 2000});
-    addPullToRefreshWithActionHandler(*other, [] {}, Color::clearColor(), 20);
+    addPullToRefreshWithActionHandler(
+        *other, [] {}, Color::clearColor(), 20);
     EXPECT_EQ(RivoPullToRefreshView::shownHeight, 20);
     EXPECT_EQ(RivoPullToRefreshView::titleMargin, 32);
     auto tall = pullToRefreshView(*other);

@@ -39,7 +39,11 @@ TEST_F(ToastGeometryTest, EachSetterChangesOnlyItsOwnValue) {
         Rect expected;
     };
     const Case cases[] = {
-        {"setSize", [](View& v) { setSize(v, {30, 40}); }, Rect(10, 20, 30, 40)},
+        {"setSize",
+         [](View& v) {
+             setSize(v, {30, 40});
+         },
+         Rect(10, 20, 30, 40)},
         {"setMinX", [](View& v) { setMinX(v, 0); }, Rect(0, 20, 100, 50)},
         {"setVusk_top", [](View& v) { setVusk_top(v, 5); }, Rect(10, 5, 100, 50)},
         {"setVusk_right", [](View& v) { setVusk_right(v, 300); }, Rect(200, 20, 100, 50)},
@@ -85,7 +89,8 @@ TEST_F(ToastGeometryTest, TextMeasuringRoundsUpWithinTheLimit) {
     EXPECT_LE(fixed.width, 200);
     EXPECT_GT(fixed.height, platform::Font::boldSystemFontOfSize(14).lineHeight());  // wraps to two lines
 
-    Size rounded = sizeForString(text, platform::Font::systemFontOfSize(15), {120, 1000}, platform::LineBreakMode::WordWrap);
+    Size rounded =
+        sizeForString(text, platform::Font::systemFontOfSize(15), {120, 1000}, platform::LineBreakMode::WordWrap);
     EXPECT_EQ(rounded.width, std::ceil(rounded.width));
     EXPECT_EQ(rounded.height, std::ceil(rounded.height));
     EXPECT_LE(rounded.width, 120);

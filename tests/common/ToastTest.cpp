@@ -112,10 +112,14 @@ TEST_F(ToastTest, PositionRule) {
         Point center;
     };
     const Case cases[] = {
-        {std::string("top"), {150, 17.5 + 50}},      {std::string("TOP"), {150, 67.5}},
-        {std::string("center"), {150, 200}},         {std::string("Center"), {150, 200}},
-        {std::string("bottom"), {150, 400 - 67.5}},  {std::string("middle"), {150, 332.5}},
-        {ToastPosition{}, {150, 332.5}},             {Point{120, 300}, {120, 300}},
+        {std::string("top"), {150, 17.5 + 50}},
+        {std::string("TOP"), {150, 67.5}},
+        {std::string("center"), {150, 200}},
+        {std::string("Center"), {150, 200}},
+        {std::string("bottom"), {150, 400 - 67.5}},
+        {std::string("middle"), {150, 332.5}},
+        {ToastPosition{}, {150, 332.5}},
+        {Point{120, 300}, {120, 300}},
     };
     for (const auto& c : cases) {
         makeToast(*host, std::string("x"), 2.0, c.position);
@@ -207,7 +211,8 @@ TEST_F(ToastTest, BoxBuilderNeedsTextTitleOrImage) {
     auto titled = viewForMessage(std::nullopt, std::string("标题"), nullptr);
     ASSERT_TRUE(titled);
     EXPECT_TRUE(titled->subviews().empty());
-    auto pictured = viewForMessage(std::nullopt, std::nullopt, platform::Image::filled(4, 4, platform::Color::redColor()));
+    auto pictured =
+        viewForMessage(std::nullopt, std::nullopt, platform::Image::filled(4, 4, platform::Color::redColor()));
     ASSERT_TRUE(pictured);
     EXPECT_TRUE(pictured->subviews().empty());
 

@@ -25,18 +25,25 @@ TEST(ColorWithHexTest, ReadsTheNumberAsTheHelperDefinesIt) {
         const char* text;
         Rgb want;
     } cases[] = {
-        {"0dad51", {13, 173, 81}},     {"#0dad51", {13, 173, 81}},    {"##0dad51", {13, 173, 81}},
-        {"0da#d51", {13, 173, 81}},    {"fff6ef", {255, 246, 239}},   {"abc", {0xaa, 0xbb, 0xcc}},
+        {"0dad51", {13, 173, 81}},
+        {"#0dad51", {13, 173, 81}},
+        {"##0dad51", {13, 173, 81}},
+        {"0da#d51", {13, 173, 81}},
+        {"fff6ef", {255, 246, 239}},
+        {"abc", {0xaa, 0xbb, 0xcc}},
         {"11223344", {0x11, 0x22, 0x33}},
         {"1234567", {0x01, 0x23, 0x45}},  // seven digits: a leading zero digit
         {"12345", {0, 0x01, 0x23}},       // five digits
         {"1234", {0, 0, 0x12}},           // four digits
-        {"12", {0, 0, 0}},                {"1", {0, 0, 0}},
-        {"123456789", {255, 255, 255}},   // more than eight significant digits
-        {"0x0dad51", {0, 0x0d, 0xad}},    // "0x" is read as a prefix: the number is 0x000dad51
-        {"12zz56", {0, 0, 0}},            // stops at z: two digits read
-        {"1234zz", {0, 0, 0x12}},         // four digits read
-        {"", {0, 0, 0}},                  {"#", {0, 0, 0}},              {"zebra", {0, 0, 0}},
+        {"12", {0, 0, 0}},
+        {"1", {0, 0, 0}},
+        {"123456789", {255, 255, 255}},  // more than eight significant digits
+        {"0x0dad51", {0, 0x0d, 0xad}},   // "0x" is read as a prefix: the number is 0x000dad51
+        {"12zz56", {0, 0, 0}},           // stops at z: two digits read
+        {"1234zz", {0, 0, 0x12}},        // four digits read
+        {"", {0, 0, 0}},
+        {"#", {0, 0, 0}},
+        {"zebra", {0, 0, 0}},
     };
     for (const auto& c : cases) {
         Rgb got = bytes(colorWithHex(c.text));
@@ -61,9 +68,8 @@ TEST(TextHelpersTest, IsValid) {
     struct Case {
         OptionalText text;
         bool valid;
-    } cases[] = {{std::nullopt, false}, {"", false},   {"(null)", false}, {"null", false},
-                 {" ", true},           {"0", true},   {"NULL", true},    {"Null", true},
-                 {"(NULL)", true},      {"null ", true}};
+    } cases[] = {{std::nullopt, false}, {"", false},    {"(null)", false}, {"null", false},  {" ", true},
+                 {"0", true},           {"NULL", true}, {"Null", true},    {"(NULL)", true}, {"null ", true}};
     for (const auto& c : cases) EXPECT_EQ(isValid(c.text), c.valid) << c.text.value_or("<missing>");
 }
 

@@ -24,14 +24,16 @@ std::uint32_t colourAt(const std::string& png, double x, double y) {
     if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return 0xFFFFFFFF;
     const auto* data = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
-    auto word = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y * 2) * stride)[static_cast<int>(x * 2)];
+    auto word = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y * 2) *
+                                                                  stride)[static_cast<int>(x * 2)];
     return word & 0xFFFFFF;
 }
 
 // Whether the dump shows the label with this text, not hidden.
 bool showsLabel(const std::vector<std::string>& dump, const std::string& text) {
     for (const auto& line : dump)
-        if (line.find("\"" + text + "\"") != std::string::npos && line.find(" hidden") == std::string::npos) return true;
+        if (line.find("\"" + text + "\"") != std::string::npos && line.find(" hidden") == std::string::npos)
+            return true;
     return false;
 }
 
@@ -68,9 +70,7 @@ TEST_F(CustomBackgroundE2ETest, PickCropShowRestore) {
 
     ChildProcess app;
     start(app);
-    const struct {
-        double x, y;
-    } probe{12, 200};
+    const struct { double x, y; } probe{12, 200};
     const auto theme = colourAt(screenshot(app, "theme"), probe.x, probe.y);
     EXPECT_FALSE(nearColour(theme, 0xFF00FF));
 

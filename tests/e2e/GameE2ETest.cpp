@@ -55,8 +55,7 @@ class GameE2ETest : public velmora::test::ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        writeFile(home() + "/Preferences.json",
-                  R"({"com.velmora.server": "一区 青云", "com.velmora.nick": "阿木"})");
+        writeFile(home() + "/Preferences.json", R"({"com.velmora.server": "一区 青云", "com.velmora.nick": "阿木"})");
         writeGameSettings();
     }
 

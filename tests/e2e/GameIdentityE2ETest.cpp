@@ -10,8 +10,8 @@
 #include "tests/support/ProgramTest.h"
 
 using velmora::test::ChildProcess;
-using velmora::test::LeaderboardService;
 using velmora::test::dumpShows;
+using velmora::test::LeaderboardService;
 
 namespace {
 
@@ -28,7 +28,8 @@ protected:
         service = std::make_unique<LeaderboardService>(LeaderboardService::testOptions(home()));
         const std::string info = home() + "/info.json";
         writeFile(info, R"({"StandIn": {"InternetReachable": "yes", "AdvertisementReady": false, "RandomSeed": 1837},
-                            "LeaderboardBaseURL": ")" + service->baseUrl() + "\"}");
+                            "LeaderboardBaseURL": ")" +
+                            service->baseUrl() + "\"}");
         setenv("VELMORA_INFO", info.c_str(), 1);
     }
 

@@ -50,8 +50,8 @@ TEST_F(LoopbackE2ETest, OutOfTheBoxEveryConnectionStaysOnLoopback) {
     {
         ChildProcess app;
         // The leak checker stops a traced process (it traces the process itself), so it is off here.
-        ASSERT_TRUE(app.start({*strace, "-f", "-qq", "-e", "trace=connect", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", trace,
-                               VELMORA_PROGRAM, "--headless"},
+        ASSERT_TRUE(app.start({*strace, "-f", "-qq", "-e", "trace=connect", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o",
+                               trace, VELMORA_PROGRAM, "--headless"},
                               home() + "/stderr.txt"));
         run(app, "wait 1");
         run(app, "tap 开始监控");
@@ -67,11 +67,12 @@ TEST_F(LoopbackE2ETest, OutOfTheBoxEveryConnectionStaysOnLoopback) {
 
     auto calls = connectCalls(trace);
     const std::string probe = "htons(" + std::to_string(gameServer.port()) + ")";
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const auto& c) { return c.find(probe) != std::string::npos; }))
-        << "the probe of the watched server shows in the trace";
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                            [](const auto& c) { return c.find("htons(8080)") != std::string::npos; }))
-        << "the catalogue download shows in the trace";
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const auto& c) {
+        return c.find(probe) != std::string::npos;
+    })) << "the probe of the watched server shows in the trace";
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const auto& c) {
+        return c.find("htons(8080)") != std::string::npos;
+    })) << "the catalogue download shows in the trace";
     for (const auto& call : calls) EXPECT_TRUE(staysOnTheMachine(call)) << call;
 }
 

@@ -10,15 +10,16 @@
 #include "tests/support/ProgramTest.h"
 
 using velmora::test::ChildProcess;
-using velmora::test::LocalTcpListener;
 using velmora::test::dumpShows;
+using velmora::test::LocalTcpListener;
 
 namespace {
 
 // The text of the label that follows the label showing `name` in a dump: a tile's status.
 std::string statusAfter(const std::vector<std::string>& dump, const std::string& name) {
     for (size_t i = 0; i < dump.size(); ++i) {
-        if (dump[i].find("Label") == std::string::npos || dump[i].find("\"" + name + "\"") == std::string::npos) continue;
+        if (dump[i].find("Label") == std::string::npos || dump[i].find("\"" + name + "\"") == std::string::npos)
+            continue;
         for (size_t j = i + 1; j < dump.size(); ++j) {
             if (dump[j].find("Label") == std::string::npos) continue;
             auto open = dump[j].find('"');
@@ -33,9 +34,10 @@ class MainScreenE2ETest : public velmora::test::ProgramTest {
 protected:
     // The catalogue and the store, both pointing at 127.0.0.1.
     void prepareHome(int openPort, int refusedPort) {
-        writeFile(documents() + "/serverlist.ini",
-                  "Local\tAmber\t1\t127.0.0.1\t" + std::to_string(openPort) + "\tLocal servers\tAmber\t-\t-\t-\n" +
-                      "Local\tBirch\t2\t127.0.0.1\t" + std::to_string(refusedPort) + "\tLocal servers\tBirch\t-\t-\t-\n");
+        writeFile(documents() + "/serverlist.ini", "Local\tAmber\t1\t127.0.0.1\t" + std::to_string(openPort) +
+                                                       "\tLocal servers\tAmber\t-\t-\t-\n" +
+                                                       "Local\tBirch\t2\t127.0.0.1\t" + std::to_string(refusedPort) +
+                                                       "\tLocal servers\tBirch\t-\t-\t-\n");
         storeServers({{"Amber", openPort}, {"Birch", refusedPort}});
     }
 };

@@ -19,8 +19,8 @@
 #include "tests/support/ProgramTest.h"
 
 using velmora::test::ChildProcess;
-using velmora::test::LocalTcpListener;
 using velmora::test::dumpShows;
+using velmora::test::LocalTcpListener;
 
 namespace {
 
@@ -88,7 +88,8 @@ public:
 private:
     Rgb pixel(int x, int y) const {
         cairo_surface_t* s = surface_.get();
-        const auto* row = cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+        const auto* row =
+            cairo_image_surface_get_data(s) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
         std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
         Rgb c = fromHex(p & 0xFFFFFF);
         int alpha = static_cast<int>(p >> 24);
@@ -141,7 +142,9 @@ constexpr int kTolerance = 2;
 class MainScreenScreenshotTest : public velmora::test::ProgramTest {
 protected:
     // The store holds "Amber" (listening on 127.0.0.1) and "Birch" (refused).
-    void storeServers() { ProgramTest::storeServers({{"Amber", listener.port()}, {"Birch", LocalTcpListener::refusedPort()}}); }
+    void storeServers() {
+        ProgramTest::storeServers({{"Amber", listener.port()}, {"Birch", LocalTcpListener::refusedPort()}});
+    }
 
     void launch(ChildProcess& app, const std::string& name) {
         ASSERT_TRUE(app.start({VELMORA_PROGRAM, "--headless"}, home() + "/" + name + "-stderr.txt"));
@@ -223,7 +226,8 @@ TEST_F(MainScreenScreenshotTest, MonitoringPaintsTheOpenTileInTheThemeColourAndT
     ChildProcess app;
     ASSERT_NO_FATAL_FAILURE(launch(app, "app"));
     ASSERT_NO_FATAL_FAILURE(run(app, "tap 开始监控"));
-    ASSERT_NO_FATAL_FAILURE(run(app, "wait 4"));  // the first cycle opens Amber; the next one, 3 seconds later, shows it
+    ASSERT_NO_FATAL_FAILURE(
+        run(app, "wait 4"));  // the first cycle opens Amber; the next one, 3 seconds later, shows it
     auto dump = app.command("dump");
     ASSERT_TRUE(dumpShows(dump, "已开服")) << "Amber was not seen open in time";
     auto amber = frameInDump(dump, "\"Amber\"", "CityView");
@@ -265,9 +269,10 @@ TEST_F(MainScreenScreenshotTest, StartNoticeShowsInTheMiddleOfTheScreen) {
     // screen's view. Found from the rule, not from the notice's own frame.
     const Frame box{host->midX() - (window->w - 80) / 2, host->midY() - 35.0 / 2, window->w - 80, 35};
     const Rgb fill = fromHex(0xFFF6EF), border = fromHex(0xFFD79D), text = fromHex(0xFF8F21);
-    for (auto [x, y] : std::vector<std::pair<double, double>>{
-             {box.x + 4, box.y + 4}, {box.x + box.w - 4, box.y + 4},
-             {box.x + 4, box.y + box.h - 4}, {box.x + box.w - 4, box.y + box.h - 4}})
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{box.x + 4, box.y + 4},
+                                                              {box.x + box.w - 4, box.y + 4},
+                                                              {box.x + 4, box.y + box.h - 4},
+                                                              {box.x + box.w - 4, box.y + box.h - 4}})
         EXPECT_TRUE(near(shot.at(x, y), fill, kTolerance)) << "notice fill at (" << x << ", " << y << ")";
     EXPECT_TRUE(near(shot.at(box.x, box.midY()), border, kTolerance)) << "left border";
     EXPECT_TRUE(near(shot.at(box.x + box.w - 0.5, box.midY()), border, kTolerance)) << "right border";

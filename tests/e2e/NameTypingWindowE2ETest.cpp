@@ -9,8 +9,8 @@
 #include "tests/support/WindowedProgram.h"
 
 using velmora::test::ChildProcess;
-using velmora::test::WindowedProgram;
 using velmora::test::dumpShows;
+using velmora::test::WindowedProgram;
 
 namespace {
 

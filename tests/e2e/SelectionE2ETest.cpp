@@ -11,8 +11,8 @@
 #include "tests/support/ProgramTest.h"
 
 using velmora::test::ChildProcess;
-using velmora::test::LocalHttpServer;
 using velmora::test::dumpShows;
+using velmora::test::LocalHttpServer;
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 using velmora::test::ChildProcess;
 using velmora::test::DumpFrame;
-using velmora::test::WindowedProgram;
 using velmora::test::dumpShows;
+using velmora::test::WindowedProgram;
 using velmora::test::windowFrameInDump;
 
 namespace {
@@ -29,10 +29,19 @@ namespace {
 // colours for rows 0 to 11, the prototype cell's for row 12.
 const std::vector<std::string> kThemeRows = {"默认",   "赤焰宗", "玄水阁", "金鼎门", "黄沙帮", "碧霄派", "霓裳宫",
                                              "紫电观", "幽冥殿", "烈阳堂", "青木寨", "铁山门", "墨影楼"};
-const double kThemeFractions[13][3] = {
-    {0.129, 0.718, 0.310}, {0.805, 0.0, 0.017},   {0.210, 0.227, 0.500}, {0.923, 0.765, 0.007}, {0.879, 0.846, 0.011},
-    {0.460, 0.685, 0.990}, {0.875, 0.240, 0.810}, {0.536, 0.243, 0.580}, {0.298, 0.078, 0.659}, {0.898, 0.324, 0.230},
-    {0.291, 0.399, 0.213}, {0.778, 0.495, 0.174}, {60 / 255.0, 60 / 255.0, 60 / 255.0}};
+const double kThemeFractions[13][3] = {{0.129, 0.718, 0.310},
+                                       {0.805, 0.0, 0.017},
+                                       {0.210, 0.227, 0.500},
+                                       {0.923, 0.765, 0.007},
+                                       {0.879, 0.846, 0.011},
+                                       {0.460, 0.685, 0.990},
+                                       {0.875, 0.240, 0.810},
+                                       {0.536, 0.243, 0.580},
+                                       {0.298, 0.078, 0.659},
+                                       {0.898, 0.324, 0.230},
+                                       {0.291, 0.399, 0.213},
+                                       {0.778, 0.495, 0.174},
+                                       {60 / 255.0, 60 / 255.0, 60 / 255.0}};
 
 std::vector<int> rgbOf(const double (&fractions)[3]) {
     return {static_cast<int>(std::lround(fractions[0] * 255)), static_cast<int>(std::lround(fractions[1] * 255)),
@@ -47,7 +56,9 @@ public:
 
     bool isRead() const { return cairo_surface_status(surface_.get()) == CAIRO_STATUS_SUCCESS; }
 
-    std::optional<std::vector<int>> at(double x, double y) const { return pixel(static_cast<int>(x * 2), static_cast<int>(y * 2)); }
+    std::optional<std::vector<int>> at(double x, double y) const {
+        return pixel(static_cast<int>(x * 2), static_cast<int>(y * 2));
+    }
 
     // Whether some pixel inside the box is within `tolerance` of the colour in every channel.
     bool shows(const DumpFrame& box, const std::vector<int>& rgb, int tolerance) const {
@@ -179,7 +190,8 @@ TEST_F(SettingsE2ETest, InTheWindowRowsAnswerClicksAndScrolledRowsKeepTheirColou
         return false;
     };
     auto drag = [&](int fromY, int toY) {
-        std::vector<std::string> steps = {"mousemove", "--window", window, "320", std::to_string(fromY), "mousedown", "1"};
+        std::vector<std::string> steps = {"mousemove",           "--window",  window, "320",
+                                          std::to_string(fromY), "mousedown", "1"};
         for (int k = 1; k <= 10; ++k) {
             const int y = fromY + (toY - fromY) * k / 10;
             for (const std::string& part : {std::string("sleep"), std::string("0.03"), std::string("mousemove"),

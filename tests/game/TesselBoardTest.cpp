@@ -148,8 +148,10 @@ TEST_F(TesselEngineTest, LostOnlyWhenFullWithoutEqualNeighbours) {
         auto model = makeModel(4);
         fill(*model, stuck);
         auto tile = model->tileForIndexPath(cell(c.changed.first, c.changed.second));
-        if (c.value) tile->setValue(c.value);
-        else tile->setEmpty(true);
+        if (c.value)
+            tile->setValue(c.value);
+        else
+            tile->setEmpty(true);
         EXPECT_EQ(model->userHasLost(), c.lost);
     }
     EXPECT_FALSE(makeModel(4)->userHasLost());

@@ -28,7 +28,8 @@ TEST_F(GameScreenTest, FactoryClampsDimensionAndThreshold) {
     struct Case {
         unsigned long dimension, threshold, expectedDimension, expectedThreshold;
     };
-    for (const auto& c : std::vector<Case>{{0, 0, 2, 8}, {1, 8, 2, 8}, {2, 5, 2, 8}, {3, 9, 3, 9}, {5, 4096, 5, 4096}}) {
+    for (const auto& c :
+         std::vector<Case>{{0, 0, 2, 8}, {1, 8, 2, 8}, {2, 5, 2, 8}, {3, 9, 3, 9}, {5, 4096, 5, 4096}}) {
         auto made = makeScreen(c.dimension, c.threshold);
         EXPECT_EQ(made->dimension(), c.expectedDimension) << c.dimension;
         EXPECT_EQ(made->threshold(), c.expectedThreshold) << c.threshold;
@@ -36,8 +37,8 @@ TEST_F(GameScreenTest, FactoryClampsDimensionAndThreshold) {
         EXPECT_EQ(made->model()->winValue(), c.expectedThreshold);
         EXPECT_EQ(made->gameboard()->dimension(), c.expectedDimension);
     }
-    auto plain = TesselNumberTileGameViewController::numberTileGameWithDimension(5, 4096, std::nullopt, false, false,
-                                                                               false);
+    auto plain =
+        TesselNumberTileGameViewController::numberTileGameWithDimension(5, 4096, std::nullopt, false, false, false);
     EXPECT_EQ(plain->view()->backgroundColor(), platform::Color::whiteColor());
     EXPECT_FALSE(plain->scoreView());
     EXPECT_TRUE(plain->view()->gestureRecognizers().empty());
@@ -76,7 +77,8 @@ TEST_F(GameScreenTest, LayoutOfTheWorkedExampleAndItsBars) {
     size_t bannerIndex = 0, boardIndex = 0;
     const auto& children = screen->view()->subviews();
     for (size_t i = 0; i < children.size(); ++i) {
-        if (auto found = std::dynamic_pointer_cast<platform::AdBannerView>(children[i])) banner = found, bannerIndex = i;
+        if (auto found = std::dynamic_pointer_cast<platform::AdBannerView>(children[i]))
+            banner = found, bannerIndex = i;
         if (children[i] == screen->gameboard()) boardIndex = i;
     }
     ASSERT_TRUE(banner);
@@ -112,8 +114,9 @@ TEST_F(GameScreenTest, RulesAlertOncePerInstallationAndOnTheRulesButton) {
     EXPECT_EQ(alert->buttonTitleAtIndex(0), "确定");
     std::string route;
     for (long value = 2; value <= 4096; value *= 2) route += (route.empty() ? "" : "-") + getLevelNameBy(value);
-    EXPECT_EQ(alert->message(), "滑动中间区域，上、下、左、右四个方向，相邻的两个相同套装会合成高一级套装，以此类推，最终合成" +
-                                    getLevelNameBy(4096) + "套则游戏通关，快来挑战吧。\n套装路线：" + route);
+    EXPECT_EQ(alert->message(),
+              "滑动中间区域，上、下、左、右四个方向，相邻的两个相同套装会合成高一级套装，以此类推，最终合成" +
+                  getLevelNameBy(4096) + "套则游戏通关，快来挑战吧。\n套装路线：" + route);
     EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("com.velmora.gamerule"));
     alert->clickButtonAtIndex(0);
 
@@ -232,7 +235,6 @@ TEST_F(GameScreenTest, BackReturnsToTheMainScreenPastAnyScreensBelow) {
     // The game is kept for the next push.
     EXPECT_EQ(tileCount(), 2);
 }
-
 
 class RecordingGameDelegate : public TesselNumberTileGameProtocol {
 public:

@@ -27,14 +27,15 @@ protected:
         auto& defaults = platform::UserDefaults::standard();
         defaults.setObject(platform::Value("一区 青云"), "com.velmora.server");
         defaults.setObject(platform::Value("阿木"), "com.velmora.nick");
-        service.post("/korvethboard/user/register.json", [this](const httplib::Request& request, httplib::Response& response) {
-            Form form;
-            for (const auto& [key, value] : request.params) form[key] = value;
-            std::lock_guard lock(mutex);
-            uploads.push_back(form);
-            response.status = status;
-            response.set_content(reply, "application/json");
-        });
+        service.post("/korvethboard/user/register.json",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         Form form;
+                         for (const auto& [key, value] : request.params) form[key] = value;
+                         std::lock_guard lock(mutex);
+                         uploads.push_back(form);
+                         response.status = status;
+                         response.set_content(reply, "application/json");
+                     });
         platform::HttpClient::shared().setBaseUrl(service.url("/korvethboard/"));
     }
 
@@ -136,12 +137,9 @@ struct CacheCase {
 TEST_F(GameUploadTest, AFailedUploadKeepsTheBetterOfTheCachedAndTheFinishedResult) {
     // The finished game: score 200, level 64.
     const std::vector<CacheCase> cases = {
-        {"nothing cached", std::nullopt, std::nullopt, "200", "64"},
-        {"empty texts", "", "", "200", "64"},
-        {"a better score", "300", std::nullopt, "300", "64"},
-        {"an equal score", "200", "64", "200", "64"},
-        {"a better level only", "100", "512", "200", "512"},
-        {"no number", "abc", "null", "200", "64"},
+        {"nothing cached", std::nullopt, std::nullopt, "200", "64"}, {"empty texts", "", "", "200", "64"},
+        {"a better score", "300", std::nullopt, "300", "64"},        {"an equal score", "200", "64", "200", "64"},
+        {"a better level only", "100", "512", "200", "512"},         {"no number", "abc", "null", "200", "64"},
     };
     answer(500, R"({"result":"error"})");
     openGame();
@@ -149,8 +147,10 @@ TEST_F(GameUploadTest, AFailedUploadKeepsTheBetterOfTheCachedAndTheFinishedResul
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setObject(c.scoreBefore ? platform::Value(*c.scoreBefore) : platform::Value(), "com.velmora.cachescore");
-        defaults.setObject(c.levelBefore ? platform::Value(*c.levelBefore) : platform::Value(), "com.velmora.cachelevel");
+        defaults.setObject(c.scoreBefore ? platform::Value(*c.scoreBefore) : platform::Value(),
+                           "com.velmora.cachescore");
+        defaults.setObject(c.levelBefore ? platform::Value(*c.levelBefore) : platform::Value(),
+                           "com.velmora.cachelevel");
         loseWithScore(196);
         waitForTransfers(++transfers);
         EXPECT_EQ(cached("com.velmora.cachescore"), c.scoreAfter);
@@ -166,7 +166,7 @@ TEST_F(GameUploadTest, AFailedUploadKeepsTheBetterOfTheCachedAndTheFinishedResul
 TEST_F(GameUploadTest, AFailureAfterAResetStillCachesTheFinishedGame) {
     answer(500, "{}");
     openGame();
-    loseWithScore(996);  // 1000
+    loseWithScore(996);           // 1000
     screen->resetButtonTapped();  // before the reply comes
     waitForTransfers(1);
     EXPECT_EQ(screen->model()->score(), 0);

@@ -56,10 +56,10 @@ std::string lineText(const std::vector<unsigned long>& line) {
 // Board cell of line position p in line k, written out from the move table.
 platform::IndexPath mapped(TesselMoveDirection direction, long n, long k, long p) {
     switch (direction) {
-        case TesselMoveDirection::Up: return cell(p, k);
-        case TesselMoveDirection::Down: return cell(n - 1 - p, k);
-        case TesselMoveDirection::Left: return cell(k, p);
-        case TesselMoveDirection::Right: return cell(k, n - 1 - p);
+    case TesselMoveDirection::Up: return cell(p, k);
+    case TesselMoveDirection::Down: return cell(n - 1 - p, k);
+    case TesselMoveDirection::Left: return cell(k, p);
+    case TesselMoveDirection::Right: return cell(k, n - 1 - p);
     }
     return {};
 }

@@ -36,10 +36,10 @@ long slideLine(std::vector<unsigned long>& line) {
 unsigned long& at(Grid& grid, int direction, std::size_t line, std::size_t position) {
     const std::size_t last = grid.size() - 1;
     switch (direction) {
-        case 0: return grid[position][line];
-        case 1: return grid[last - position][line];
-        case 2: return grid[line][position];
-        default: return grid[line][last - position];
+    case 0: return grid[position][line];
+    case 1: return grid[last - position][line];
+    case 2: return grid[line][position];
+    default: return grid[line][last - position];
     }
 }
 
@@ -115,10 +115,10 @@ Grid engineGrid(TesselGameModel& model) {
 
 bool performDirect(TesselGameModel& model, int direction) {
     switch (direction) {
-        case 0: return model.performUpMove();
-        case 1: return model.performDownMove();
-        case 2: return model.performLeftMove();
-        default: return model.performRightMove();
+    case 0: return model.performUpMove();
+    case 1: return model.performDownMove();
+    case 2: return model.performLeftMove();
+    default: return model.performRightMove();
     }
 }
 
@@ -130,9 +130,8 @@ TEST_F(TesselPropertyTest, RandomPlayMatchesTheReferenceSlideAndMerge) {
         const std::size_t n = 2 + rng() % 5;
         auto shadow = std::make_shared<ShadowBoard>();
         auto model = TesselGameModel::gameModelWithDimension(n, 1u << 20, shadow);
-        model->setRandomSource([&rng](unsigned long bound) {
-            return std::uniform_int_distribution<unsigned long>(0, bound - 1)(rng);
-        });
+        model->setRandomSource(
+            [&rng](unsigned long bound) { return std::uniform_int_distribution<unsigned long>(0, bound - 1)(rng); });
         const unsigned density = rng() % 100;
         for (std::size_t r = 0; r < n; ++r) {
             for (std::size_t s = 0; s < n; ++s) {

@@ -141,9 +141,8 @@ TEST_F(TesselQueueTest, ResetDuringACoolDownDropsWaitingRequestsAndEndsTheCoolDo
 }
 
 TEST_F(TesselQueueTest, ARequestFromACompletionWaitsForTheCoolDown) {
-    model->performMoveInDirection(TesselMoveDirection::Right, [this](bool) {
-        request(TesselMoveDirection::Left, "from completion");
-    });
+    model->performMoveInDirection(TesselMoveDirection::Right,
+                                  [this](bool) { request(TesselMoveDirection::Left, "from completion"); });
     EXPECT_TRUE(finished.empty());
     EXPECT_EQ(board(*model)[0][4], 2u);
     advance(0.3);

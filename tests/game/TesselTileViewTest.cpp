@@ -104,7 +104,7 @@ TEST(TesselScoreViewTest, DefaultsAndScoreText) {
     EXPECT_EQ(plain->scoreLabel()->text(), "总分: 1234");
 
     auto dark = TesselScoreView::scoreViewWithCornerRadius(6, Color::darkGrayColor(), Color::whiteColor(),
-                                                          platform::Font::fontWithName("HelveticaNeue-Bold", 16));
+                                                           platform::Font::fontWithName("HelveticaNeue-Bold", 16));
     EXPECT_EQ(dark->backgroundColor(), Color::darkGrayColor());
     EXPECT_EQ(dark->scoreLabel()->textColor(), Color::whiteColor());
     EXPECT_TRUE(dark->scoreLabel()->font().isBold());
@@ -136,8 +136,8 @@ TEST(TesselControlViewTest, ButtonsByFlagsEachTellingTheDelegate) {
     EXPECT_EQ(full->backgroundColor(), Color::darkGrayColor());
     auto buttons = buttonsOf(*full);
     ASSERT_EQ(buttons.size(), 6u);
-    const std::vector<Rect> frames = {{90, 6, 50, 60},  {90, 74, 50, 60}, {20, 62, 60, 50},
-                                      {150, 62, 60, 50}, {0, 0, 70, 30},  {160, 0, 70, 30}};
+    const std::vector<Rect> frames = {{90, 6, 50, 60},   {90, 74, 50, 60}, {20, 62, 60, 50},
+                                      {150, 62, 60, 50}, {0, 0, 70, 30},   {160, 0, 70, 30}};
     for (size_t i = 0; i < buttons.size(); ++i) {
         EXPECT_EQ(buttons[i]->frame(), frames[i]) << i;
         buttons[i]->sendActionsForControlEvents(platform::ControlEventTouchUpInside);

@@ -91,8 +91,8 @@ protected:
     }
 
     std::shared_ptr<BoardListViewController> openScreen() {
-        auto opened = platform::Storyboard::storyboardWithName("MainView")->instantiate<BoardListViewController>(
-            "BoardListViewController");
+        auto opened = platform::Storyboard::storyboardWithName("MainView")
+                          ->instantiate<BoardListViewController>("BoardListViewController");
         navigation->pushViewController(opened, false);
         opened->view()->layoutIfNeeded();
         return opened;
@@ -129,7 +129,8 @@ protected:
         for (const auto& box : screen->view()->subviews()) {
             if (std::dynamic_pointer_cast<platform::TableView>(box)) continue;
             for (const auto& part : box->subviews())
-                if (auto label = std::dynamic_pointer_cast<platform::Label>(part)) texts.push_back(label->text().value_or(""));
+                if (auto label = std::dynamic_pointer_cast<platform::Label>(part))
+                    texts.push_back(label->text().value_or(""));
         }
         return texts;
     }
@@ -155,7 +156,8 @@ TEST_F(BoardListTest, OpensWithTitleBackButtonAndTheFirstLoadRunning) {
     screen = openScreen();
     EXPECT_EQ(screen->title(), "排行榜");
     EXPECT_EQ(header()->state(), RivoPullToRefreshStateLoading);
-    EXPECT_EQ(header()->titles(), (std::array<std::string, 3>{"下拉更新排行榜信息...", "释放开始更新...", "加载中..."}));
+    EXPECT_EQ(header()->titles(),
+              (std::array<std::string, 3>{"下拉更新排行榜信息...", "释放开始更新...", "加载中..."}));
     EXPECT_EQ(header()->textColor(), platform::Color::lightGrayColor());
     auto table = screen->boardTableView();
     EXPECT_EQ(table->separatorInset(), platform::EdgeInsets{});
@@ -174,7 +176,8 @@ TEST_F(BoardListTest, OpensWithTitleBackButtonAndTheFirstLoadRunning) {
 }
 
 TEST_F(BoardListTest, ServiceDownOnTheFirstVisit) {
-    platform::HttpClient::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(server.closedPort()) + "/korvethboard/");
+    platform::HttpClient::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(server.closedPort()) +
+                                              "/korvethboard/");
     screen = openScreen();
     double madeWith = header()->lastUpdateDate();
     ASSERT_TRUE(waitIdle());

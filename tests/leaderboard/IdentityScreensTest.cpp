@@ -24,7 +24,11 @@ struct RegionCase {
 
 TEST_F(IdentityScreensTest, RegionListFollowsTheCatalogueRules) {
     const RegionCase cases[] = {
-        {"A A B", line("华东区", "s1") + line("华东区", "s2") + line("华南区", "s3"), true, {"华东区", "华南区"}, {"s3"}},
+        {"A A B",
+         line("华东区", "s1") + line("华东区", "s2") + line("华南区", "s3"),
+         true,
+         {"华东区", "华南区"},
+         {"s3"}},
         {"A A B A", line("A", "s1") + line("A", "s2") + line("B", "s3") + line("A", "s4"), true, {"A", "B"}, {"s3"}},
         {"error", line("A", "s1") + line("B", "terrorist"), true, {}, {}},
         {"missing file", "", false, {}, {}},
@@ -148,8 +152,8 @@ protected:
     }
 
     void openNameScreen() {
-        screen = platform::Storyboard::storyboardWithName("MainView")->instantiate<NameEditViewController>(
-            "NameEditViewController");
+        screen = platform::Storyboard::storyboardWithName("MainView")
+                     ->instantiate<NameEditViewController>("NameEditViewController");
         screen->setServerString(std::string("华东区 青龙"));
         navigation->pushViewController(screen, false);
         screen->view()->layoutIfNeeded();

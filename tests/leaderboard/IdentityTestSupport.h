@@ -70,8 +70,8 @@ protected:
     }
 
     void showMainScreen() {
-        auto controller = platform::Storyboard::storyboardWithName("MainView")->instantiateViewControllerWithIdentifier(
-            "ViewController");
+        auto controller = platform::Storyboard::storyboardWithName("MainView")
+                              ->instantiateViewControllerWithIdentifier("ViewController");
         mainScreen = std::dynamic_pointer_cast<ViewController>(controller);
         ASSERT_TRUE(mainScreen);
         navigation = std::make_shared<platform::NavigationController>(mainScreen);
@@ -135,7 +135,8 @@ protected:
         for (const auto& box : host.subviews()) {
             if (std::dynamic_pointer_cast<platform::TableView>(box)) continue;
             for (const auto& part : box->subviews())
-                if (auto label = std::dynamic_pointer_cast<platform::Label>(part)) texts.push_back(label->text().value_or(""));
+                if (auto label = std::dynamic_pointer_cast<platform::Label>(part))
+                    texts.push_back(label->text().value_or(""));
         }
         return texts;
     }

@@ -82,7 +82,9 @@ TEST_F(LeaderboardRequestTest, AListStampUsesThe12HourClockWithoutAMarker) {
     const struct {
         int hour, minute, second;
         std::string stamp;
-    } cases[] = {{13, 5, 9, "20260614010509"}, {0, 30, 0, "20260614123000"}, {12, 0, 0, "20260614120000"},
+    } cases[] = {{13, 5, 9, "20260614010509"},
+                 {0, 30, 0, "20260614123000"},
+                 {12, 0, 0, "20260614120000"},
                  {23, 59, 59, "20260614115959"}};
     for (const auto& c : cases) {
         at(2026, 6, 14, c.hour, c.minute, c.second);

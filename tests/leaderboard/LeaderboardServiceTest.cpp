@@ -22,8 +22,8 @@ using velmora::test::LeaderboardService;
 namespace {
 
 int openDescriptors() {
-    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                          std::filesystem::directory_iterator()));
+    return static_cast<int>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
 }
 
 class LeaderboardServiceTest : public velmora::test::VelmoraTest {
@@ -47,13 +47,19 @@ protected:
 
     Finished finish(const std::shared_ptr<HttpRequest>& request) {
         auto done = std::make_shared<std::optional<Finished>>();
-        request->start([done](const auto& r) { *done = Finished{true, r}; },
-                       [done](const auto& r) { *done = Finished{false, r}; });
+        request->start(
+            [done](const auto& r) {
+                *done = Finished{true, r};
+            },
+            [done](const auto& r) {
+                *done = Finished{false, r};
+            });
         EXPECT_TRUE(runUntil([&] { return done->has_value(); }, 10.0));
         return done->value_or(Finished{});
     }
 
-    bool upload(const std::string& server, const std::string& nick, const std::string& score, const std::string& level) {
+    bool upload(const std::string& server, const std::string& nick, const std::string& score,
+                const std::string& level) {
         auto reply = finish(std::make_shared<RegisterApi>(server, nick, score, level));
         auto record = JsonModel::modelFromValue<CommonSuccessResult>(JsonValue(reply.request->responseText()));
         return reply.succeeded && record && record->isSuccess();
@@ -73,7 +79,7 @@ TEST_F(LeaderboardServiceTest, KeepsTheBestScorePerServerAndNickAndListsInScoreO
     EXPECT_TRUE(upload("东部 晨曦", "甲", "300", "64"));
     EXPECT_TRUE(upload("东部 晨曦", "乙", "900", "256"));
     EXPECT_TRUE(upload("西部 暮雪", "甲", "500", "128"));
-    EXPECT_TRUE(upload("东部 晨曦", "甲", "200", "32"));  // worse: the 300 stays
+    EXPECT_TRUE(upload("东部 晨曦", "甲", "200", "32"));    // worse: the 300 stays
     EXPECT_TRUE(upload("东部 晨曦", "乙", "1200", "512"));  // better: replaces 900
 
     auto items = board();
@@ -144,7 +150,8 @@ TEST_F(LeaderboardServiceTest, TwoHundredConcurrentRequestsEachCallBackOnceOnThe
     constexpr int kRequests = 200;
     int successes = 0, failures = 0, offMain = 0;
     for (int i = 0; i < kRequests; ++i) {
-        auto api = std::make_shared<RegisterApi>("东部 晨曦", "玩家" + std::to_string(i), std::to_string(1000 + i), "8");
+        auto api =
+            std::make_shared<RegisterApi>("东部 晨曦", "玩家" + std::to_string(i), std::to_string(1000 + i), "8");
         api->start(
             [&](const auto&) {
                 ++successes;

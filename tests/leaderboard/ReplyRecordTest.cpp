@@ -19,9 +19,12 @@ TEST(ReplyRecordTest, OnlyExactlyOkIsSuccess) {
     const struct {
         std::string json;
         bool success;
-    } cases[] = {{R"({"result":"ok","txt_msg":"成功"})", true}, {R"({"result":"OK"})", false},
-                 {R"({"result":" ok"})", false},                   {R"({"result":"ok "})", false},
-                 {R"({"txt_msg":"x"})", false},                    {R"({"result":null})", false}};
+    } cases[] = {{R"({"result":"ok","txt_msg":"成功"})", true},
+                 {R"({"result":"OK"})", false},
+                 {R"({"result":" ok"})", false},
+                 {R"({"result":"ok "})", false},
+                 {R"({"txt_msg":"x"})", false},
+                 {R"({"result":null})", false}};
     for (const auto& c : cases) {
         auto record = upload(c.json);
         ASSERT_TRUE(record) << c.json;

@@ -291,7 +291,8 @@ TEST_F(MainScreenTest, IntervalChangeWhileStoppedWaitsForNextAppearance) {
         platform::Value stored;
         int interval;
     };
-    const Case cases[] = {{platform::Value(7), 7}, {platform::Value(2), 3}, {platform::Value(), 3}, {platform::Value(10), 10}};
+    const Case cases[] = {
+        {platform::Value(7), 7}, {platform::Value(2), 3}, {platform::Value(), 3}, {platform::Value(10), 10}};
     for (const auto& c : cases) {
         UserDefaults::standard().setObject(c.stored, "timerDuration");
         screen->viewWillAppear(false);
@@ -311,9 +312,9 @@ TEST_F(MainScreenTest, AnyStoredIntervalProbesBetweenThreeSecondsAndADay) {
         {platform::Value(1e30), 86400},
         {platform::Value(INT64_MAX), 86400},
         {platform::Value("99999999999999999999"), 86400},
-        {platform::Value(-4294967293LL), 3},     // was cut to 3 by luck
+        {platform::Value(-4294967293LL), 3},  // was cut to 3 by luck
         {platform::Value(0), 3},
-        {platform::Value(11), 11},               // beyond the picker's table, kept
+        {platform::Value(11), 11},  // beyond the picker's table, kept
         {platform::Value(86401), 86400},
     };
     for (const auto& c : cases) {
@@ -337,8 +338,9 @@ TEST_F(MainScreenTest, AnyStoredIntervalProbesBetweenThreeSecondsAndADay) {
 TEST_F(MainScreenTest, AnnouncedIntervalIsClampedToo) {
     showMainScreen();
     pressStart();
-    for (auto [announced, interval] : {std::pair{platform::Value(0), 3}, std::pair{platform::Value(1e30), 86400},
-                                       std::pair{platform::Value(-1), 3}, std::pair{platform::Value(4294967296LL), 86400}}) {
+    for (auto [announced, interval] :
+         {std::pair{platform::Value(0), 3}, std::pair{platform::Value(1e30), 86400}, std::pair{platform::Value(-1), 3},
+          std::pair{platform::Value(4294967296LL), 86400}}) {
         NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", announced);
         EXPECT_EQ(screen->timerInterval(), interval);
         const int count = screen->connectCount();
@@ -468,7 +470,8 @@ void dieOnInsert(void*, int operation, const char*, const char*, sqlite3_int64) 
 TEST_F(MainScreenTest, ProcessDyingWhileStoringKeepsOldSelection) {
     storeServers({makeServer("Old1", "Alpha", 1), makeServer("Old2", "Alpha", 2)});
     showMainScreen();
-    auto replacement = std::vector<std::shared_ptr<ServerObject>>{makeServer("New1", "Beta", 3), makeServer("New2", "Beta", 4)};
+    auto replacement =
+        std::vector<std::shared_ptr<ServerObject>>{makeServer("New1", "Beta", 3), makeServer("New2", "Beta", 4)};
 
     fflush(nullptr);
     pid_t child = fork();
@@ -552,18 +555,18 @@ TEST_F(RefusedSelectionTest, DamagedStoreIsLeftAsItWas) {
 TEST_F(MainScreenTest, GameButtonPushesOneGameScreenOnlyWithValidIdentity) {
     int made = 0;
     std::shared_ptr<platform::ViewController> game;
-    ViewController::setGameScreenFactory([&](int dimension, int win, platform::Color background, bool score, bool buttons,
-                                             bool swipes) {
-        EXPECT_EQ(dimension, 5);
-        EXPECT_EQ(win, 4096);
-        EXPECT_EQ(background, platform::Color::whiteColor());
-        EXPECT_TRUE(score);
-        EXPECT_FALSE(buttons);
-        EXPECT_TRUE(swipes);
-        ++made;
-        game = std::make_shared<platform::ViewController>();
-        return game;
-    });
+    ViewController::setGameScreenFactory(
+        [&](int dimension, int win, platform::Color background, bool score, bool buttons, bool swipes) {
+            EXPECT_EQ(dimension, 5);
+            EXPECT_EQ(win, 4096);
+            EXPECT_EQ(background, platform::Color::whiteColor());
+            EXPECT_TRUE(score);
+            EXPECT_FALSE(buttons);
+            EXPECT_TRUE(swipes);
+            ++made;
+            game = std::make_shared<platform::ViewController>();
+            return game;
+        });
     showMainScreen();
 
     struct Identity {

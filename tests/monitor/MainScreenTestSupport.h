@@ -43,7 +43,9 @@ inline std::shared_ptr<ServerObject> makeServer(const std::string& name, const s
 // selection screen.
 class RecordingScreen : public platform::ViewController, public ServerListScreen {
 public:
-    void setDelegate(std::weak_ptr<ServerListViewControllDelegate> delegate) override { delegate_ = std::move(delegate); }
+    void setDelegate(std::weak_ptr<ServerListViewControllDelegate> delegate) override {
+        delegate_ = std::move(delegate);
+    }
     std::shared_ptr<ServerListViewControllDelegate> delegate() const { return delegate_.lock(); }
     std::string className() const override { return "RecordingScreen"; }
 
@@ -74,8 +76,8 @@ protected:
 
     void installStoryboardWithOtherScenes() {
         velmora::test::ResourceOverlay::useStoryboardWithScenes(
-            home() + "/test-resources", {"ServerListViewController", "SettingViewController", "SectionListViewController"},
-            "RecordingScreen");
+            home() + "/test-resources",
+            {"ServerListViewController", "SettingViewController", "SectionListViewController"}, "RecordingScreen");
     }
 
     void setInternetReachable(bool reachable) {
@@ -90,14 +92,16 @@ protected:
 
     std::vector<std::string> storedNames() {
         std::vector<std::string> names;
-        for (const auto& server : RZDBManager::shareDBManager().getServerObjList()) names.push_back(*server->serverName());
+        for (const auto& server : RZDBManager::shareDBManager().getServerObjList())
+            names.push_back(*server->serverName());
         return names;
     }
 
     // Start-up's part: the main screen from the storyboard as the root of a navigation
     // controller in a shown window.
     void showMainScreen() {
-        auto controller = platform::Storyboard::storyboardWithName("MainView")->instantiateViewControllerWithIdentifier("ViewController");
+        auto controller = platform::Storyboard::storyboardWithName("MainView")
+                              ->instantiateViewControllerWithIdentifier("ViewController");
         screen = std::dynamic_pointer_cast<ViewController>(controller);
         ASSERT_TRUE(screen) << "the scene did not make the main screen";
         navigation = std::make_shared<platform::NavigationController>(screen);

@@ -14,8 +14,7 @@
 
 namespace {
 
-std::shared_ptr<ServerObject> record(const std::string& name, const std::string& section = "白虎区",
-                                     int port = 8002) {
+std::shared_ptr<ServerObject> record(const std::string& name, const std::string& section = "白虎区", int port = 8002) {
     auto s = std::make_shared<ServerObject>();
     s->setSectionName(section);
     s->setServerName(name);
@@ -150,12 +149,10 @@ TEST_F(RZDBManagerTest, UnusableDatabasesFailQuietly) {
         const char* creationLine;
     };
     const Case cases[] = {
-        {"no default database among the resources",
-         [this] { setenv("VELMORA_RESOURCES", emptyFolder().c_str(), 1); },
+        {"no default database among the resources", [this] { setenv("VELMORA_RESOURCES", emptyFolder().c_str(), 1); },
          "create error : "},
         {"a file that is not SQLite",
-         [this] { writeFile(databasePath(), std::string(4096, '\x7f') + "not a database"); },
-         nullptr},
+         [this] { writeFile(databasePath(), std::string(4096, '\x7f') + "not a database"); }, nullptr},
         {"a database without the servers table",
          [this] {
              sqlite3* db = nullptr;
@@ -164,8 +161,7 @@ TEST_F(RZDBManagerTest, UnusableDatabasesFailQuietly) {
              sqlite3_close(db);
          },
          nullptr},
-        {"a path that cannot be opened",
-         [this] { std::filesystem::create_directories(databasePath()); }, "open error"},
+        {"a path that cannot be opened", [this] { std::filesystem::create_directories(databasePath()); }, "open error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -207,7 +203,8 @@ TEST_F(RZDBManagerTest, SharedStoreIsCreatedOnceEvenWhenAskedFromTwoThreads) {
     RZDBManager* mine = &RZDBManager::shareDBManager();
     EXPECT_EQ(other.get(), mine);
     int copies = 0;
-    for (const auto& line : platform::DebugConsole::captured()) copies += line.find("创建数据成功") != std::string::npos;
+    for (const auto& line : platform::DebugConsole::captured())
+        copies += line.find("创建数据成功") != std::string::npos;
     EXPECT_EQ(copies, 1);
     EXPECT_TRUE(RZDBManager::shareDBManager().addServerObj(*record("桃花渡")));
     EXPECT_EQ(RZDBManager::shareDBManager().getServerObjList().size(), 1u);

@@ -43,22 +43,35 @@ TEST(ServerCatalogueParse, LinesSectionsAndRuns) {
     const Case cases[] = {
         {"empty text", "", {}, {}, {}},
         {"one line", line("A", "a1"), {"a1"}, {"A"}, {{"A", {"a1"}}}},
-        {"carriage returns stay in the last field", line("A", "a1") + "\r\n" + line("A", "a2") + "\r\n",
-         {"a1", "a2"}, {"A"}, {{"A", {"a1", "a2"}}}},
+        {"carriage returns stay in the last field",
+         line("A", "a1") + "\r\n" + line("A", "a2") + "\r\n",
+         {"a1", "a2"},
+         {"A"},
+         {{"A", {"a1", "a2"}}}},
         {"final line feed", line("A", "a1") + "\n", {"a1"}, {"A"}, {{"A", {"a1"}}}},
         {"eleven and nine fields are skipped",
-         line("A", "a1") + "\textra\n" + "A\ta2\t1\t127.0.0.1\t1\td\td\t1\t2\n" + line("A", "a3"), {"a3"}, {"A"},
+         line("A", "a1") + "\textra\n" + "A\ta2\t1\t127.0.0.1\t1\td\td\t1\t2\n" + line("A", "a3"),
+         {"a3"},
+         {"A"},
          {{"A", {"a3"}}}},
         {"blank and short lines are skipped", "\n\nA\tb\n" + line("A", "a1") + "\n\n", {"a1"}, {"A"}, {{"A", {"a1"}}}},
         {"section back after another: its last run wins",
          line("A", "a1") + "\n" + line("A", "a2") + "\n" + line("B", "b1") + "\n" + line("A", "a3"),
-         {"a1", "a2", "b1", "a3"}, {"A", "B"}, {{"A", {"a3"}}, {"B", {"b1"}}}},
-        {"last line alone in its section", line("A", "a1") + "\n" + line("A", "a2") + "\n" + line("B", "b1"),
-         {"a1", "a2", "b1"}, {"A", "B"}, {{"A", {"a1", "a2"}}, {"B", {"b1"}}}},
-        {"same server name twice", line("A", "same") + "\n" + line("A", "same"), {"same", "same"}, {"A"},
+         {"a1", "a2", "b1", "a3"},
+         {"A", "B"},
+         {{"A", {"a3"}}, {"B", {"b1"}}}},
+        {"last line alone in its section",
+         line("A", "a1") + "\n" + line("A", "a2") + "\n" + line("B", "b1"),
+         {"a1", "a2", "b1"},
+         {"A", "B"},
+         {{"A", {"a1", "a2"}}, {"B", {"b1"}}}},
+        {"same server name twice",
+         line("A", "same") + "\n" + line("A", "same"),
+         {"same", "same"},
+         {"A"},
          {{"A", {"same", "same"}}}},
         {"empty fields", line("", "") + "\n" + line("", "x"), {"", "x"}, {""}, {{"", {"", "x"}}}},
-        {"Error with a capital letter is fine", line("A", "Error 服") , {"Error 服"}, {"A"}, {{"A", {"Error 服"}}}},
+        {"Error with a capital letter is fine", line("A", "Error 服"), {"Error 服"}, {"A"}, {{"A", {"Error 服"}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,7 +84,8 @@ TEST(ServerCatalogueParse, LinesSectionsAndRuns) {
 }
 
 TEST(ServerCatalogueParse, FieldsGoToTheirProperties) {
-    auto parsed = ServerCatalogue::parse("玄武区\t雁门关\t1301\t127.0.0.16\t6310\t电信二线\t推荐\t1\t2026-06-01\t正常\r\n");
+    auto parsed =
+        ServerCatalogue::parse("玄武区\t雁门关\t1301\t127.0.0.16\t6310\t电信二线\t推荐\t1\t2026-06-01\t正常\r\n");
     ASSERT_TRUE(parsed && parsed->serverListArray.size() == 1);
     const ServerObject& s = *parsed->serverListArray[0];
     EXPECT_EQ(s.sectionName(), "玄武区");
@@ -86,9 +100,18 @@ TEST(ServerCatalogueParse, FieldsGoToTheirProperties) {
 
 TEST(ServerCatalogueParse, PortIsTheLeadingInteger) {
     const std::pair<std::string, int> cases[] = {
-        {" 443", 443},   {"8080a", 8080},      {"a8080", 0},           {"", 0},
-        {"-5", -5},      {"+7", 7},            {"65616", 65616},       {"  \v12", 12},
-        {"1 2", 1},      {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN}, {"-", 0},
+        {" 443", 443},
+        {"8080a", 8080},
+        {"a8080", 0},
+        {"", 0},
+        {"-5", -5},
+        {"+7", 7},
+        {"65616", 65616},
+        {"  \v12", 12},
+        {"1 2", 1},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"-", 0},
     };
     for (const auto& [field, port] : cases) {
         SCOPED_TRACE(field);
@@ -105,7 +128,7 @@ TEST(ServerCatalogueParse, FieldCountHoldsWhereverTheTabsFall) {
         const std::string field(width, 'x');
         std::string ten = field;
         for (int k = 1; k < 10; ++k) ten.append("\t").append(field);
-        std::string text = ten.substr(0, ten.rfind('\t'));  // nine fields
+        std::string text = ten.substr(0, ten.rfind('\t'));                                  // nine fields
         text.append("\n").append(ten).append("\n").append(ten).append("\t").append(field);  // ten, then eleven
         text.append("\n").append(ten);
         auto parsed = ServerCatalogue::parse(text);

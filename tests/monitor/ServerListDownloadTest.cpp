@@ -18,7 +18,9 @@ namespace {
 
 const std::string kFailure = "获取最新列表失败,请检查网络";
 
-std::string storedCatalogue() { return line("青龙区", "天山雪") + line("青龙区", "洞庭秋") + line("白虎区", "大漠孤烟"); }
+std::string storedCatalogue() {
+    return line("青龙区", "天山雪") + line("青龙区", "洞庭秋") + line("白虎区", "大漠孤烟");
+}
 
 std::string freshCatalogue() {
     return line("玄武区", "雁门关", "127.0.0.16") + line("玄武区", "天山雪", "127.0.0.17") +
@@ -143,7 +145,8 @@ TEST_F(ServerListDownloadTest, HandOverWaitsOnlyWithinOneWholeSecond) {
     } cases[] = {
         {100.0, 100.0, 1}, {100.2, 100.9, 1}, {100.9, 101.1, 0}, {100.0, 103.5, 0}, {101.5, 100.2, 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(ServerListViewController::handOverDelay(c.t0, c.t1), c.delay) << c.t0 << " " << c.t1;
+    for (const auto& c : cases)
+        EXPECT_EQ(ServerListViewController::handOverDelay(c.t0, c.t1), c.delay) << c.t0 << " " << c.t1;
 }
 
 TEST_F(ServerListDownloadTest, BodiesThatAreNoCatalogueKeepTheStoredOne) {
@@ -155,8 +158,8 @@ TEST_F(ServerListDownloadTest, BodiesThatAreNoCatalogueKeepTheStoredOne) {
         const char* type;
     } cases[] = {
         {"empty body", "", 200, "text/plain"},
-        {"HTML error page", "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>", 404,
-         "text/html"},
+        {"HTML error page", "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>",
+         404, "text/html"},
         {"contains error", freshCatalogue() + "{\"error\": \"quota\"}\n", 200, "text/plain"},
         {"not UTF-8", freshCatalogue() + line("玄武区", "\xc3\x28\xff"), 200, "application/octet-stream"},
     };

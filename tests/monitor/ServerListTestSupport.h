@@ -28,7 +28,8 @@ namespace serverlist_test {
 // One catalogue line of ten fields.
 inline std::string line(const std::string& section, const std::string& name, const std::string& ip = "127.0.0.1",
                         int port = 7001) {
-    return section + "\t" + name + "\t1001\t" + ip + "\t" + std::to_string(port) + "\t电信一线\t火爆\t0\t2026-03-01\t正常\n";
+    return section + "\t" + name + "\t1001\t" + ip + "\t" + std::to_string(port) +
+           "\t电信一线\t火爆\t0\t2026-03-01\t正常\n";
 }
 
 inline std::vector<std::string> namesOf(const std::vector<std::shared_ptr<ServerObject>>& list) {
@@ -85,8 +86,8 @@ protected:
     // Presents the screen from the storyboard in its own navigation controller, as the main
     // screen does, and lets the presentation finish.
     void openScreen() {
-        screen = platform::Storyboard::storyboardWithName("MainView")->instantiate<ServerListViewController>(
-            "ServerListViewController");
+        screen = platform::Storyboard::storyboardWithName("MainView")
+                     ->instantiate<ServerListViewController>("ServerListViewController");
         ASSERT_TRUE(screen);
         screen->setDelegate(std::static_pointer_cast<ServerListViewControllDelegate>(presenting));
         navigation = std::make_shared<platform::NavigationController>(screen);

@@ -147,7 +147,8 @@ TEST_F(ServerListScreenTest, FourChosenIsRefusedUntilOneIsUnchosen) {
     EXPECT_TRUE(isPresented());
     EXPECT_TRUE(presenting->received.empty());
     EXPECT_EQ(screen->selectedCityArray().size(), 4u);
-    for (const char* name : {"天山雪", "洞庭秋", "剑门关", "大漠孤烟"}) EXPECT_TRUE(looksChosen(*tileNamed(name))) << name;
+    for (const char* name : {"天山雪", "洞庭秋", "剑门关", "大漠孤烟"})
+        EXPECT_TRUE(looksChosen(*tileNamed(name))) << name;
 
     alert->clickButtonAtIndex(0);
     EXPECT_TRUE(alertMessages().empty());

@@ -77,7 +77,8 @@ protected:
         VelmoraTest::TearDown();
     }
     void setStandIn(ValueMap answers) {
-        velmora::test::ResourceOverlay::setInfo(home() + "/info.json", ValueMap{{"StandIn", Value(std::move(answers))}});
+        velmora::test::ResourceOverlay::setInfo(home() + "/info.json",
+                                                ValueMap{{"StandIn", Value(std::move(answers))}});
     }
     std::string addPicture(const std::string& name, const Bytes& bytes) {
         std::string path = pictures_ + "/" + name;
@@ -259,7 +260,8 @@ TEST_F(CustomBackgroundTest, PickerOffersOnlyPicturesNewestFirst) {
         {"huge.jpg", huge},
     };
     int age = 5;
-    for (const auto& [name, bytes] : files) fs::last_write_time(addPicture(name, bytes), now - std::chrono::hours(age--));
+    for (const auto& [name, bytes] : files)
+        fs::last_write_time(addPicture(name, bytes), now - std::chrono::hours(age--));
     answerSheet(1);
     auto picker = shownPicker();
     ASSERT_TRUE(picker);

@@ -76,8 +76,10 @@ TEST_F(SettingPickersTest, IntervalPickerRowsAndCheckmarks) {
         {std::nullopt, {0}}, {0, {0}}, {1, {0}}, {2, {0}}, {3, {0}}, {5, {2}}, {10, {7}}, {11, {}},
     };
     for (const auto& [stored, checked] : cases) {
-        if (stored) defaults().setInteger(*stored, "timerDuration");
-        else defaults().removeObjectForKey("timerDuration");
+        if (stored)
+            defaults().setInteger(*stored, "timerDuration");
+        else
+            defaults().removeObjectForKey("timerDuration");
         auto picker = openPicker<DurationViewController>(*settings, 1);
         ASSERT_TRUE(picker);
         EXPECT_EQ(picker->navigationItem()->title(), std::optional<std::string>("选择连接时间间隔"));
@@ -172,8 +174,11 @@ TEST_F(SettingPickersTest, ReusedCellsKeepTheirRowColours) {
             const platform::Color expected = row == 12 ? kPrototypeTextColor : colors[static_cast<size_t>(row)];
             EXPECT_TRUE(sameColor(cell->textLabel()->textColor(), expected)) << "theme row " << row << " pass " << pass;
             auto icon = cell->imageView()->image();
-            if (row == 0) EXPECT_FALSE(icon) << "the default theme has no icon";
-            else EXPECT_EQ(icon, platform::Image::imageNamed("theme_icon_" + std::to_string(row))) << "theme row " << row;
+            if (row == 0)
+                EXPECT_FALSE(icon) << "the default theme has no icon";
+            else
+                EXPECT_EQ(icon, platform::Image::imageNamed("theme_icon_" + std::to_string(row)))
+                    << "theme row " << row;
         }
     }
 }
@@ -246,8 +251,8 @@ TEST_F(SettingPickersTest, PreviewReplacesTheAlertToneAndLeavingPausesIt) {
 }
 
 TEST_F(SettingPickersTest, ThemePickerCheckmarksAndChoice) {
-    for (const auto& [stored, checked] : std::vector<std::pair<std::int64_t, std::vector<long>>>{
-             {12, {12}}, {13, {}}, {-1, {}}, {0, {0}}}) {
+    for (const auto& [stored, checked] :
+         std::vector<std::pair<std::int64_t, std::vector<long>>>{{12, {12}}, {13, {}}, {-1, {}}, {0, {0}}}) {
         defaults().setInteger(stored, "themeIndex");
         auto picker = openPicker<ThemeSelectViewController>(*settings, 2);
         ASSERT_TRUE(picker);

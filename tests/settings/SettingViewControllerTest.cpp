@@ -53,9 +53,9 @@ TEST_F(SettingViewControllerTest, FirstLaunchShowsTheDefaultsInTheThemeColour) {
 TEST_F(SettingViewControllerTest, SoundLabelFollowsTheStoredSound) {
     const auto& names = SoundSelectViewController::soundNames();
     const std::vector<std::pair<Value, std::string>> cases = {
-        {Value(), "无提示音"},         {Value(""), "无提示音"},        {Value("alert0"), "无提示音"},
-        {Value("chime"), "无提示音"},  {Value("alert1"), "提示音1"},   {Value("alert6"), "提示音6"},
-        {Value("alert7"), names[7]},   {Value("alert12"), names[12]},  {Value("alert13"), "Good Day"},
+        {Value(), "无提示音"},          {Value(""), "无提示音"},       {Value("alert0"), "无提示音"},
+        {Value("chime"), "无提示音"},   {Value("alert1"), "提示音1"},  {Value("alert6"), "提示音6"},
+        {Value("alert7"), names[7]},    {Value("alert12"), names[12]}, {Value("alert13"), "Good Day"},
         {Value("alert40"), "Good Day"},
     };
     auto screen = openSettings();
@@ -214,11 +214,10 @@ TEST_F(SettingViewControllerTest, ChoosingSevenSecondsWhileMonitoringRestartsThe
     ASSERT_TRUE(screen);
 
     std::vector<std::pair<std::int64_t, std::int64_t>> heard;  // (carried, stored then)
-    platform::NotificationCenter::defaultCenter().addObserver(this, "timerIntervalChanged",
-                                                              [&heard](const platform::Notification& note) {
-                                                                  heard.emplace_back(note.object.integerValue(),
-                                                                                     defaults().integerForKey("timerDuration"));
-                                                              });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, "timerIntervalChanged", [&heard](const platform::Notification& note) {
+            heard.emplace_back(note.object.integerValue(), defaults().integerForKey("timerDuration"));
+        });
     auto picker = openPicker<DurationViewController>(*screen, 1);
     ASSERT_TRUE(picker);
     const std::int32_t countBefore = mainScreen->connectCount();
@@ -267,7 +266,8 @@ TEST_F(SettingViewControllerTest, ThemeActionChecksOnlyTheSender) {
     ASSERT_TRUE(screen->hasAction("didClickThemeAction"));
     screen->performAction("didClickThemeAction", buttons[2].get());
     for (size_t i = 0; i < buttons.size(); ++i)
-        EXPECT_EQ(static_cast<bool>(buttons[i]->imageForState(platform::ControlStateNormal)), i == 2) << "tag " << 10 + i;
+        EXPECT_EQ(static_cast<bool>(buttons[i]->imageForState(platform::ControlStateNormal)), i == 2)
+            << "tag " << 10 + i;
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ protected:
     }
 
     void showMainScreen() {
-        mainScreen = platform::Storyboard::storyboardWithName("MainView")->instantiate<ViewController>("ViewController");
+        mainScreen =
+            platform::Storyboard::storyboardWithName("MainView")->instantiate<ViewController>("ViewController");
         navigation = std::make_shared<platform::NavigationController>(mainScreen);
         window = std::make_shared<platform::Window>(platform::Rect(0, 0, 320, 568));
         window->setRootViewController(navigation);

@@ -54,7 +54,8 @@ protected:
         VelmoraTest::TearDown();
     }
     void setStandIn(ValueMap answers) {
-        velmora::test::ResourceOverlay::setInfo(home() + "/info.json", ValueMap{{"StandIn", Value(std::move(answers))}});
+        velmora::test::ResourceOverlay::setInfo(home() + "/info.json",
+                                                ValueMap{{"StandIn", Value(std::move(answers))}});
     }
     // Opens a panel as an owner does and lets the sheet slide up.
     std::weak_ptr<UIShareView> open() {
@@ -82,7 +83,8 @@ protected:
     }
     static std::vector<std::string> alertMessages() {
         std::vector<std::string> out;
-        for (const auto& alert : AlertView::visibleAlerts()) out.push_back(alert->title().value_or("") + "|" + alert->message().value_or(""));
+        for (const auto& alert : AlertView::visibleAlerts())
+            out.push_back(alert->title().value_or("") + "|" + alert->message().value_or(""));
         return out;
     }
 
@@ -154,8 +156,8 @@ TEST_F(ShareViewTest, WeChatTargetsNeedWeChatElseToastAndStayOpen) {
     EXPECT_FALSE(stillOpen(panel));
     auto sends = SdkCallLog::calls("WeChat");
     ASSERT_EQ(sends.back().name, "sendReq");
-    EXPECT_EQ(sends.back().arguments, (std::vector<std::string>{"1", "Velmora", kShareText, kStorePage,
-                                                                 "WECHAT_TAG_JUMP_SHOWRANK", ""}));
+    EXPECT_EQ(sends.back().arguments,
+              (std::vector<std::string>{"1", "Velmora", kShareText, kStorePage, "WECHAT_TAG_JUMP_SHOWRANK", ""}));
     tapTarget(open(), 5);
     EXPECT_EQ(SdkCallLog::calls("WeChat").back().arguments[0], "0");
 }
@@ -232,7 +234,8 @@ TEST_F(ShareViewTest, MessageTargetGoesToTheOwnerWhoPresentsTheComposer) {
         bool send;
         const char* line;
     };
-    for (const Case& c : {Case{false, false, "发短信取消"}, Case{false, true, "发短信成功"}, Case{true, true, "发短信失败"}}) {
+    for (const Case& c :
+         {Case{false, false, "发短信取消"}, Case{false, true, "发短信成功"}, Case{true, true, "发短信失败"}}) {
         setStandIn({{"SendTextFails", c.fails}});
         ShareMessageStep::didSelectAtIndex(*owner_, owner_, 3);
         advance(1);
@@ -277,7 +280,8 @@ TEST_F(ShareViewTest, VerticalButtonStacksImageOverTitle) {
     EXPECT_LT(button->imageView()->frame().minY(), 0);
 
     int taps = 0;
-    auto active = UIVerticalButton::buttonWithFrame(Rect(0, 0, 50, 50), [&](Control&) { ++taps; }, "x", 4);
+    auto active = UIVerticalButton::buttonWithFrame(
+        Rect(0, 0, 50, 50), [&](Control&) { ++taps; }, "x", 4);
     active->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(active->layer().cornerRadius(), 4);

@@ -32,7 +32,8 @@ std::string md5Hex(const std::string& text) {
 }
 
 bool isWholeNumber(const std::string& text) {
-    return !text.empty() && text.size() <= 18 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string nowText() {
@@ -52,8 +53,8 @@ std::string resultJson(const std::string& result, const std::string& message) {
 std::string encoded(const std::string& utf8, const std::string& charset) {
     UErrorCode status = U_ZERO_ERROR;
     std::string out(utf8.size() * 4 + 4, '\0');
-    int32_t length = ucnv_convert(charset.c_str(), "UTF-8", out.data(), static_cast<int32_t>(out.size()),
-                                  utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+    int32_t length = ucnv_convert(charset.c_str(), "UTF-8", out.data(), static_cast<int32_t>(out.size()), utf8.data(),
+                                  static_cast<int32_t>(utf8.size()), &status);
     if (U_FAILURE(status)) return utf8;
     out.resize(static_cast<std::size_t>(length));
     return out;
@@ -135,9 +136,7 @@ LeaderboardService::Options LeaderboardService::testOptions(const std::string& f
     return options;
 }
 
-std::string LeaderboardService::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + kBasePath;
-}
+std::string LeaderboardService::baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + kBasePath; }
 
 void LeaderboardService::setSwitches(Switches switches) {
     std::lock_guard lock(mutex_);

@@ -31,8 +31,13 @@ void ProgramTest::storeServers(const std::vector<std::pair<std::string, int>>& s
         std::string(VELMORA_BINARY_DIR) + "/generated-resources/Velmora.sqlite", store));
     std::string inserts;
     for (const auto& [name, port] : servers)
-        inserts.append("insert into servers values ('").append(name).append("','Local','127.0.0.1',")
-            .append(std::to_string(port)).append(",'Local servers','").append(name).append("');");
+        inserts.append("insert into servers values ('")
+            .append(name)
+            .append("','Local','127.0.0.1',")
+            .append(std::to_string(port))
+            .append(",'Local servers','")
+            .append(name)
+            .append("');");
     ChildProcess insert;
     ASSERT_TRUE(insert.start({*sqlite, store, inserts}));
     insert.closeInput();

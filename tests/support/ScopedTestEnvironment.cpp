@@ -35,14 +35,29 @@ namespace {
 
 // Every variable the program or its libraries read; a test may change any of them.
 constexpr const char* kVariables[] = {
-    "VELMORA_HOME", "VELMORA_INFO",    "VELMORA_RESOURCES", "VELMORA_AUDIO", "VELMORA_LOG",
-    "XDG_DATA_HOME", "TZ",             "DISPLAY",           "WAYLAND_DISPLAY", "SDL_AUDIODRIVER",
-    "SDL_VIDEODRIVER", "DBUS_SESSION_BUS_ADDRESS", "http_proxy", "HTTP_PROXY", "https_proxy",
-    "HTTPS_PROXY",   "all_proxy",      "ALL_PROXY",
+    "VELMORA_HOME",
+    "VELMORA_INFO",
+    "VELMORA_RESOURCES",
+    "VELMORA_AUDIO",
+    "VELMORA_LOG",
+    "XDG_DATA_HOME",
+    "TZ",
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "SDL_AUDIODRIVER",
+    "SDL_VIDEODRIVER",
+    "DBUS_SESSION_BUS_ADDRESS",
+    "http_proxy",
+    "HTTP_PROXY",
+    "https_proxy",
+    "HTTPS_PROXY",
+    "all_proxy",
+    "ALL_PROXY",
 };
 
 // Requests to local test servers never go through a proxy.
-constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+constexpr const char* kProxyVariables[] = {"http_proxy",  "HTTP_PROXY", "https_proxy",
+                                           "HTTPS_PROXY", "all_proxy",  "ALL_PROXY"};
 
 void stopEverySound() {
     auto& sink = platform::AudioSink::shared();

@@ -24,12 +24,12 @@ bool WindowedProgram::start(const std::string& program, const std::string& workD
     }
     ::chmod(launcher.c_str(), 0755);
     infoFile_ = workDir + "/windowed-display.txt";
-    return child_.start({*xvfbRun, "-a", "-s", "-screen 0 1280x1280x24", launcher, infoFile_, program, "--script",
-                         "/dev/stdin"},
-                        workDir + "/windowed-stderr.txt",
-                        // A virtual display has no session bus; without this the bus library
-                        // tries to start one for it.
-                        {"DBUS_SESSION_BUS_ADDRESS=disabled:"});
+    return child_.start(
+        {*xvfbRun, "-a", "-s", "-screen 0 1280x1280x24", launcher, infoFile_, program, "--script", "/dev/stdin"},
+        workDir + "/windowed-stderr.txt",
+        // A virtual display has no session bus; without this the bus library
+        // tries to start one for it.
+        {"DBUS_SESSION_BUS_ADDRESS=disabled:"});
 }
 
 std::vector<std::string> WindowedProgram::displayInfo() const {

@@ -72,7 +72,8 @@ TEST_F(RunLoopTest, DefaultModeTimersWaitWhileTrackingCommonOnesDoNot) {
     useManualClock();
     int normal = 0, common = 0;
     Timer::scheduledTimer(1.0, false, [&] { ++normal; });
-    Timer::scheduledTimer(1.0, false, [&] { ++common; }, RunLoopMode::Common);
+    Timer::scheduledTimer(
+        1.0, false, [&] { ++common; }, RunLoopMode::Common);
     RunLoop::main().setMode(RunLoopMode::Tracking);
     advance(2.0);
     EXPECT_EQ(normal, 0);

@@ -50,9 +50,14 @@ TEST(ScannerTest, HexReadingStopsAtTheFirstNonDigitAndSaturates) {
         bool ok;
         std::uint32_t value;
     } cases[] = {
-        {"0dad51ff", true, 0x0dad51ff}, {"  0x1F", true, 0x1f},     {"abcXYZ", true, 0xabc},
-        {"123456789", true, 0xFFFFFFFF}, {"", false, 0},            {"zz", false, 0},
-        {"0x", true, 0},                 {"FFFFFFFF", true, 0xFFFFFFFF},
+        {"0dad51ff", true, 0x0dad51ff},
+        {"  0x1F", true, 0x1f},
+        {"abcXYZ", true, 0xabc},
+        {"123456789", true, 0xFFFFFFFF},
+        {"", false, 0},
+        {"zz", false, 0},
+        {"0x", true, 0},
+        {"FFFFFFFF", true, 0xFFFFFFFF},
     };
     for (const auto& c : cases) {
         std::uint32_t v = 0;
@@ -76,7 +81,11 @@ TEST(Utf16Test, CountsAndCutsInUtf16UnitsWithoutSplittingCharacters) {
 }
 
 TEST(ValueTest, JsonRoundTripKeepsKindsAndData) {
-    platform::ValueMap m{{"i", 3}, {"r", 2.5}, {"t", "青"}, {"b", true}, {"d", platform::Data{0, 255, 7}},
+    platform::ValueMap m{{"i", 3},
+                         {"r", 2.5},
+                         {"t", "青"},
+                         {"b", true},
+                         {"d", platform::Data{0, 255, 7}},
                          {"a", platform::ValueArray{1, "x"}}};
     platform::Value v(m);
     platform::Value back = platform::Value::fromJson(v.toJson());

@@ -24,7 +24,6 @@ protected:
         ASSERT_TRUE(pcm);
     }
 
-
     bool finished(AudioSink& sink, AudioSink::VoiceId id) {
         return runUntil([&] { return sink.stats(id) && sink.stats(id)->finished; }, 15.0);
     }
@@ -50,7 +49,8 @@ TEST_F(AudioSinkTest, DummyDeviceTakesADecodedSoundToItsEnd) {
 TEST_F(AudioSinkTest, EndlessVoiceRunsUntilStopped) {
     AudioSink sink;
     auto id = sink.start(pcm, 0, -1);
-    ASSERT_TRUE(runUntil([&] { return sink.stats(id) && sink.stats(id)->framesConsumed > pcm->frames() + 2048; }, 15.0));
+    ASSERT_TRUE(
+        runUntil([&] { return sink.stats(id) && sink.stats(id)->framesConsumed > pcm->frames() + 2048; }, 15.0));
     EXPECT_FALSE(sink.stats(id)->finished);
     sink.stop(id);
     EXPECT_TRUE(sink.voices().empty());
@@ -60,7 +60,8 @@ TEST_F(AudioSinkTest, PlayerHandsItsPositionAndRemainingLoopsToTheOutput) {
     // The player's own time stands still, so only the output moves on.
     useManualClock();
     AudioSink sink;
-    auto player = platform::AudioPlayer::create(*platform::Bundle::main().pathForResource("alert6", "mp3"), nullptr, sink);
+    auto player =
+        platform::AudioPlayer::create(*platform::Bundle::main().pathForResource("alert6", "mp3"), nullptr, sink);
     ASSERT_TRUE(player);
     player->setNumberOfLoops(1);
     player->setCurrentTime(player->duration() - 0.1);

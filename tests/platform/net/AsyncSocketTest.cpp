@@ -53,7 +53,9 @@ protected:
         EXPECT_TRUE(sock->connectToHost(host, static_cast<std::uint16_t>(port), timeout, &error)) << error;
         return sock;
     }
-    bool ended() { return runUntil([&] { return recorder->has("disconnected"); }); }
+    bool ended() {
+        return runUntil([&] { return recorder->has("disconnected"); });
+    }
 
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
 };

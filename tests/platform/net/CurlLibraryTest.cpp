@@ -14,15 +14,15 @@ TEST(CurlLibraryTest, LoadsEveryFunctionOnceAndReusesTheTable) {
     ASSERT_NE(curl, nullptr) << error;
     EXPECT_EQ(error, "");
     const void* functions[] = {
-        reinterpret_cast<const void*>(curl->easy_cleanup),     reinterpret_cast<const void*>(curl->easy_escape),
-        reinterpret_cast<const void*>(curl->easy_getinfo),     reinterpret_cast<const void*>(curl->easy_init),
-        reinterpret_cast<const void*>(curl->easy_perform),     reinterpret_cast<const void*>(curl->easy_setopt),
-        reinterpret_cast<const void*>(curl->easy_strerror),    reinterpret_cast<const void*>(curl->free),
-        reinterpret_cast<const void*>(curl->global_init),      reinterpret_cast<const void*>(curl->multi_add_handle),
-        reinterpret_cast<const void*>(curl->multi_info_read),  reinterpret_cast<const void*>(curl->multi_init),
-        reinterpret_cast<const void*>(curl->multi_perform),    reinterpret_cast<const void*>(curl->multi_poll),
+        reinterpret_cast<const void*>(curl->easy_cleanup),        reinterpret_cast<const void*>(curl->easy_escape),
+        reinterpret_cast<const void*>(curl->easy_getinfo),        reinterpret_cast<const void*>(curl->easy_init),
+        reinterpret_cast<const void*>(curl->easy_perform),        reinterpret_cast<const void*>(curl->easy_setopt),
+        reinterpret_cast<const void*>(curl->easy_strerror),       reinterpret_cast<const void*>(curl->free),
+        reinterpret_cast<const void*>(curl->global_init),         reinterpret_cast<const void*>(curl->multi_add_handle),
+        reinterpret_cast<const void*>(curl->multi_info_read),     reinterpret_cast<const void*>(curl->multi_init),
+        reinterpret_cast<const void*>(curl->multi_perform),       reinterpret_cast<const void*>(curl->multi_poll),
         reinterpret_cast<const void*>(curl->multi_remove_handle), reinterpret_cast<const void*>(curl->multi_setopt),
-        reinterpret_cast<const void*>(curl->multi_wakeup),     reinterpret_cast<const void*>(curl->slist_append),
+        reinterpret_cast<const void*>(curl->multi_wakeup),        reinterpret_cast<const void*>(curl->slist_append),
         reinterpret_cast<const void*>(curl->slist_free_all),
     };
     for (const void* f : functions) EXPECT_NE(f, nullptr);

@@ -124,9 +124,8 @@ TEST_F(DownloadTest, BytesThatAreNotUtf8ComeBackExactly) {
 
 TEST_F(DownloadTest, FiftyMegabyteBodyArrivesWhole) {
     const std::string big = patternBytes(std::size_t{50} * 1024 * 1024);
-    server_.get("/big", [&](const httplib::Request&, httplib::Response& r) {
-        r.set_content(big, "application/octet-stream");
-    });
+    server_.get("/big",
+                [&](const httplib::Request&, httplib::Response& r) { r.set_content(big, "application/octet-stream"); });
     Download d = download(server_.url("/big"), 60.0);
     ASSERT_TRUE(d.body) << d.error;
     EXPECT_EQ(d.body->size(), big.size());
@@ -241,23 +240,20 @@ TEST_F(DownloadTest, FollowsRedirectsToTheFinalBody) {
 }
 
 TEST_F(DownloadTest, RedirectToAnotherSchemeIsNotFollowed) {
-    server_.get("/elsewhere", [](const httplib::Request&, httplib::Response& r) {
-        r.set_redirect("file:///etc/hostname");
-    });
+    server_.get("/elsewhere",
+                [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/hostname"); });
     Download d = download(server_.url("/elsewhere"));
     EXPECT_FALSE(d.body.has_value());
     EXPECT_NE(d.error, "");
 }
 
 TEST_F(DownloadTest, WorksFromManyThreadsAtOnce) {
-    server_.get("/serverlist.ini", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content(kCatalogue, "text/plain");
-    });
+    server_.get("/serverlist.ini",
+                [](const httplib::Request&, httplib::Response& r) { r.set_content(kCatalogue, "text/plain"); });
     std::vector<std::optional<std::string>> bodies(6);
     std::vector<std::thread> threads;
     threads.reserve(bodies.size());
-    for (auto& body : bodies)
-        threads.emplace_back([&] { body = download(server_.url("/serverlist.ini")).body; });
+    for (auto& body : bodies) threads.emplace_back([&] { body = download(server_.url("/serverlist.ini")).body; });
     for (auto& t : threads) t.join();
     for (const auto& body : bodies) EXPECT_EQ(body, kCatalogue);
 }

@@ -104,7 +104,8 @@ TEST_F(HttpRequestTest, PostsTheArgumentsFormEncodedUnderTheBaseUrl) {
         path = q.path;
         r.set_content("{}", "application/json");
     });
-    auto outcome = send(std::make_shared<TestRequest>(TestRequest::Arguments{{"nick", "玩家 one&=+"}, {"score", "12"}}));
+    auto outcome =
+        send(std::make_shared<TestRequest>(TestRequest::Arguments{{"nick", "玩家 one&=+"}, {"score", "12"}}));
     EXPECT_EQ(outcome.successes, 1);
     EXPECT_EQ(method, "POST");
     EXPECT_EQ(path, "/board/user/test.json");
@@ -118,9 +119,12 @@ TEST_F(HttpRequestTest, SuccessIsTheStatusAloneAndEachTransferLogsOneLine) {
         bool succeeds;
         std::string line;
     } cases[] = {
-        {{200, "text/html", R"({"result":"ok"})"}, true, R"(成功: TestRequest  地址:user/test.json  结果:{"result":"ok"})"},
+        {{200, "text/html", R"({"result":"ok"})"},
+         true,
+         R"(成功: TestRequest  地址:user/test.json  结果:{"result":"ok"})"},
         {{204, "text/plain", ""}, true, "成功: TestRequest  地址:user/test.json  结果:"},
-        {{500, "application/json", R"({"error":"x"})"}, false,
+        {{500, "application/json", R"({"error":"x"})"},
+         false,
          R"(失败: TestRequest code:500  地址:user/test.json  结果:{"error":"x"})"},
         {{404, "text/plain", "gone"}, false, "失败: TestRequest code:404  地址:user/test.json  结果:gone"},
         {{302, "text/plain", ""}, false, "失败: TestRequest code:302  地址:user/test.json  结果:"},
@@ -167,7 +171,8 @@ TEST_F(HttpRequestTest, NoConnectionAndTimeOutFailWithStatusZero) {
 
 TEST_F(HttpRequestTest, ATimeoutSettingCanOnlyShortenTheMinute) {
     for (double setting : {0.0, -3.0, 600.0}) {
-        ResourceOverlay::setInfo(home() + "/info.json", Value(platform::ValueMap{{"HTTPRequestTimeout", Value(setting)}}));
+        ResourceOverlay::setInfo(home() + "/info.json",
+                                 Value(platform::ValueMap{{"HTTPRequestTimeout", Value(setting)}}));
         EXPECT_DOUBLE_EQ(HttpClient::timeout(), 60.0) << setting;
     }
 }
@@ -182,7 +187,7 @@ TEST_F(HttpRequestTest, ReplyTextIsDecodedInTheDeclaredCharacterSet) {
         {"text/plain; charset=GBK", "\xC5\xC5\xD0\xD0\xB0\xF1", "排行榜"},
         {"text/plain; charset=\"gb2312\"", "\xD6\xD0\xCE\xC4", "中文"},
         {"text/html;charset=big5", "\xA4\xA4\xA4\xE5", "中文"},
-        {"text/plain", "\xC5\xC5\xD0\xD0", std::nullopt},                  // GBK bytes read as UTF-8
+        {"text/plain", "\xC5\xC5\xD0\xD0", std::nullopt},  // GBK bytes read as UTF-8
         {"text/plain; charset=x-no-such-set", "abc", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -199,8 +204,9 @@ TEST_F(HttpRequestTest, OnlyJsonContentTypesAreParsed) {
         std::string contentType;
         bool parsed;
     } cases[] = {
-        {"application/json", true}, {"application/json; charset=utf-8", true}, {"text/json", true},
-        {"Text/JavaScript", true},  {"text/html", false},                    {"text/plain", false},
+        {"application/json", true}, {"application/json; charset=utf-8", true},
+        {"text/json", true},        {"Text/JavaScript", true},
+        {"text/html", false},       {"text/plain", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contentType);
@@ -253,7 +259,8 @@ std::pair<X509*, EVP_PKEY*> selfSignedCertificate() {
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
     return {cert, key};
@@ -326,7 +333,8 @@ TEST_F(HttpCacheTest, TheKeyHoldsEveryArgumentTheBaseUrlAndTheVersion) {
     send(cached("1"));
     EXPECT_EQ(transfers_, 3);
 
-    ResourceOverlay::setInfo(home() + "/info.json", Value(platform::ValueMap{{"CFBundleShortVersionString", Value("9.9")}}));
+    ResourceOverlay::setInfo(home() + "/info.json",
+                             Value(platform::ValueMap{{"CFBundleShortVersionString", Value("9.9")}}));
     send(cached("1"));
     EXPECT_EQ(transfers_, 4);
 }

@@ -29,9 +29,9 @@ TEST(JsonModelTest, ARequiredFieldThatIsMissingGivesNoRecord) {
     const struct {
         std::string json;
         bool made;
-    } cases[] = {{R"({"id":3})", true},           {R"({"id":3,"name":"甲","x":[1]})", true},
-                 {R"({"name":"甲"})", false},     {R"({"id":null})", false},
-                 {R"({"id":[1]})", false},        {R"({"id":3,"name":{"a":1}})", true}};
+    } cases[] = {{R"({"id":3})", true},       {R"({"id":3,"name":"甲","x":[1]})", true},
+                 {R"({"name":"甲"})", false}, {R"({"id":null})", false},
+                 {R"({"id":[1]})", false},    {R"({"id":3,"name":{"a":1}})", true}};
     for (const auto& c : cases) {
         auto sample = JsonModel::modelFromValue<Sample>(Value::fromJson(c.json));
         EXPECT_EQ(sample.has_value(), c.made) << c.json;

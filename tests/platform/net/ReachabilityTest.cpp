@@ -173,9 +173,8 @@ TEST_F(ReachabilityTest, AutomaticAnswerOpensNoNetworkSocket) {
     if (WIFEXITED(probe) && WEXITSTATUS(probe) == kNoSandbox) GTEST_SKIP() << "socket filters are not available";
     ASSERT_TRUE(WIFSIGNALED(probe) && WTERMSIG(probe) == SIGSYS);
 
-    int status = statusOfSandboxedChild([] {
-        return Reachability::reachabilityForInternetConnection().isReachable() ? kChildTrue : kChildFalse;
-    });
+    int status = statusOfSandboxedChild(
+        [] { return Reachability::reachabilityForInternetConnection().isReachable() ? kChildTrue : kChildFalse; });
     ASSERT_TRUE(WIFEXITED(status)) << "the check was stopped while opening a network socket";
     bool here = Reachability::reachabilityForInternetConnection().isReachable();
     EXPECT_EQ(WEXITSTATUS(status), here ? kChildTrue : kChildFalse);

@@ -32,7 +32,8 @@ protected:
         useManualClock();
     }
     void setStandIn(ValueMap answers) {
-        velmora::test::ResourceOverlay::setInfo(home() + "/info.json", ValueMap{{"StandIn", Value(std::move(answers))}});
+        velmora::test::ResourceOverlay::setInfo(home() + "/info.json",
+                                                ValueMap{{"StandIn", Value(std::move(answers))}});
     }
     static WeChatSendMessageRequest webPage(int scene) {
         WeChatSendMessageRequest request;
@@ -78,8 +79,7 @@ TEST_F(StandInSdkTest, QQResultCodeComesFromSettings) {
     EXPECT_EQ(QQApiInterface::sendReq(request), 0);
     setStandIn({{"QQResultCode", 10000}});
     EXPECT_EQ(QQApiInterface::SendReqToQZone(request), 10000);
-    EXPECT_EQ(SdkCallLog::names(),
-              (std::vector<std::string>{"QQ.initWithAppId", "QQ.sendReq", "QQ.SendReqToQZone"}));
+    EXPECT_EQ(SdkCallLog::names(), (std::vector<std::string>{"QQ.initWithAppId", "QQ.sendReq", "QQ.SendReqToQZone"}));
 }
 
 TEST_F(StandInSdkTest, WeiboWithoutAppOpensInstallPage) {
@@ -152,7 +152,8 @@ TEST_F(StandInSdkTest, RatingPromptAsksOnceBothLimitsAreReached) {
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(1), "现在去评价");
 
     alerts[0]->clickButtonAtIndex(1);
-    EXPECT_EQ(Application::sharedApplication().openedURLs(), std::vector<std::string>{Bundle::main().infoString("RateURL")});
+    EXPECT_EQ(Application::sharedApplication().openedURLs(),
+              std::vector<std::string>{Bundle::main().infoString("RateURL")});
     OverlayPanel::removeAllPanelsForTesting();
     prompt->appLaunched(true);
     EXPECT_TRUE(AlertView::visibleAlerts().empty());

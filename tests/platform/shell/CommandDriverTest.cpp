@@ -115,8 +115,7 @@ TEST_F(CommandDriverTest, TapFindsTheTopmostOfTwoViewsWithTheSameText) {
 
 TEST_F(CommandDriverTest, UnknownCommandsAnswerAnErrorAndTheNextCommandStillRuns) {
     auto lines = run({"frobnicate now", "", "# a comment", "pick /tmp/a.png", "wait soon", "tap 开始监控"});
-    EXPECT_EQ(lines, (std::vector<std::string>{"error: unknown command: frobnicate now",
-                                               "error: no image picker shown",
+    EXPECT_EQ(lines, (std::vector<std::string>{"error: unknown command: frobnicate now", "error: no image picker shown",
                                                "error: wait needs a number of seconds", "ok"}));
     EXPECT_EQ(startTaps, 1);
 }
@@ -139,7 +138,8 @@ TEST_F(CommandDriverTest, AlertAnswersTheShownAlertsDelegateAndDumpListsIt) {
                                              std::vector<std::string>{"确定"});
     alert->show();
     auto lines = run({"dump", "alert 2", "alert x", "alert 1", "alert 0"});
-    EXPECT_TRUE(contains(lines, "alert title \"提示\" message \"当前没有网络，请连接网络再试\" buttons 0:\"取消\" 1:\"确定\""));
+    EXPECT_TRUE(
+        contains(lines, "alert title \"提示\" message \"当前没有网络，请连接网络再试\" buttons 0:\"取消\" 1:\"确定\""));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 4].rfind("error: no button 2", 0), 0u);
     EXPECT_EQ(lines[lines.size() - 3], "error: alert needs a button number");
@@ -186,8 +186,8 @@ TEST_F(CommandDriverTest, SwipeIsADragThatSwipeRecognisersSee) {
     std::vector<unsigned> seen;
     recordSwipes(seen);
     auto lines = run({"swipe left", "swipe up", "swipe right", "swipe down", "swipe sideways"});
-    EXPECT_EQ(seen, (std::vector<unsigned>{SwipeDirectionLeft, SwipeDirectionUp, SwipeDirectionRight,
-                                           SwipeDirectionDown}));
+    EXPECT_EQ(seen,
+              (std::vector<unsigned>{SwipeDirectionLeft, SwipeDirectionUp, SwipeDirectionRight, SwipeDirectionDown}));
     EXPECT_EQ(lines.back(), "error: swipe needs up, down, left or right");
 }
 

@@ -60,15 +60,15 @@ TEST_F(RendererTest, BordersAndClippingFollowTheCornerRadius) {
     box->layer().setBorderWidth(3);
     box->layer().setBorderColor(Color::redColor());
     auto overflowing = addView(Rect(40, 40, 60, 60), Color::rgba(0, 0, 1), box);
-    EXPECT_TRUE(isRed(at(11, 40)));        // the border, above the content
-    EXPECT_TRUE(isRed(at(68.5, 20)));      // the border, above the subview
-    EXPECT_EQ(at(30, 30).blue, 1.0f);      // white inside
-    EXPECT_EQ(at(90, 90).blue, 1.0f);      // unclipped: the subview shows outside its superview
+    EXPECT_TRUE(isRed(at(11, 40)));    // the border, above the content
+    EXPECT_TRUE(isRed(at(68.5, 20)));  // the border, above the subview
+    EXPECT_EQ(at(30, 30).blue, 1.0f);  // white inside
+    EXPECT_EQ(at(90, 90).blue, 1.0f);  // unclipped: the subview shows outside its superview
     box->setClipsToBounds(true);
     box->layer().setCornerRadius(20);
     redraw();
     EXPECT_TRUE(isClear(at(90, 90)));
-    EXPECT_TRUE(isClear(at(68, 68)));      // cut by the rounded corner
+    EXPECT_TRUE(isClear(at(68, 68)));  // cut by the rounded corner
     EXPECT_EQ(at(60, 60).blue, 1.0f);
 }
 

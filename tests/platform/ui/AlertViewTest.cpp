@@ -20,8 +20,12 @@ public:
         calls.push_back("alert tag " + std::to_string(alert.tag()) + " clicked " + std::to_string(index) +
                         (alert.isVisible() ? " shown" : " gone"));
     }
-    void didDismissWithButtonIndex(AlertView&, long index) override { calls.push_back("alert dismissed " + std::to_string(index)); }
-    void clickedButtonAtIndex(ActionSheet&, long index) override { calls.push_back("sheet clicked " + std::to_string(index)); }
+    void didDismissWithButtonIndex(AlertView&, long index) override {
+        calls.push_back("alert dismissed " + std::to_string(index));
+    }
+    void clickedButtonAtIndex(ActionSheet&, long index) override {
+        calls.push_back("sheet clicked " + std::to_string(index));
+    }
     void didDismissWithButtonIndex(ActionSheet&, long) override {}
 };
 
@@ -31,8 +35,9 @@ protected:
 };
 
 TEST_F(AlertViewTest, ButtonIndicesStartWithTheCancelButton) {
-    auto withCancel = std::make_shared<AlertView>("提示", "当前没有网络，请连接网络再试", std::weak_ptr<AlertViewDelegate>(),
-                                                  "取消", std::vector<std::string>{"确定"});
+    auto withCancel =
+        std::make_shared<AlertView>("提示", "当前没有网络，请连接网络再试", std::weak_ptr<AlertViewDelegate>(), "取消",
+                                    std::vector<std::string>{"确定"});
     EXPECT_EQ(withCancel->numberOfButtons(), 2);
     EXPECT_EQ(withCancel->cancelButtonIndex(), 0);
     EXPECT_EQ(withCancel->buttonTitleAtIndex(0), "取消");
@@ -47,8 +52,9 @@ TEST_F(AlertViewTest, ButtonIndicesStartWithTheCancelButton) {
 }
 
 TEST_F(AlertViewTest, ActionSheetIndicesPutDestructiveFirstAndCancelLast) {
-    auto sheet = std::make_shared<ActionSheet>("自定义背景图片", std::weak_ptr<ActionSheetDelegate>(), "取消", std::nullopt,
-                                               std::vector<std::string>{"拍照", "从相册选择", "恢复成主题默认"});
+    auto sheet =
+        std::make_shared<ActionSheet>("自定义背景图片", std::weak_ptr<ActionSheetDelegate>(), "取消", std::nullopt,
+                                      std::vector<std::string>{"拍照", "从相册选择", "恢复成主题默认"});
     EXPECT_EQ(sheet->buttonTitleAtIndex(0), "拍照");
     EXPECT_EQ(sheet->buttonTitleAtIndex(2), "恢复成主题默认");
     EXPECT_EQ(sheet->cancelButtonIndex(), 3);
@@ -87,7 +93,8 @@ TEST_F(AlertViewTest, DismissalFromCodeDoesNotReportAClick) {
 }
 
 TEST_F(AlertViewTest, AnAlertWithoutDelegateOrWhoseDelegateIsGoneJustCloses) {
-    auto alert = std::make_shared<AlertView>("提示", "最少得保留一个服务器", std::weak_ptr<AlertViewDelegate>(), "确定");
+    auto alert =
+        std::make_shared<AlertView>("提示", "最少得保留一个服务器", std::weak_ptr<AlertViewDelegate>(), "确定");
     alert->show();
     alert->clickButtonAtIndex(0);
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
@@ -106,7 +113,8 @@ TEST_F(AlertViewTest, AlertsAndSheetsStayInFrontOfPresentedScreensAndAnswerTaps)
     auto sheet = std::make_shared<ActionSheet>("自定义背景图片", answers, "取消", std::nullopt,
                                                std::vector<std::string>{"拍照", "从相册选择"});
     sheet->showInView(window.get());
-    auto alert = std::make_shared<AlertView>("提示", "设备不支持拍照", answers, std::nullopt, std::vector<std::string>{"确定"});
+    auto alert =
+        std::make_shared<AlertView>("提示", "设备不支持拍照", answers, std::nullopt, std::vector<std::string>{"确定"});
     alert->show();
     root->presentViewController(std::make_shared<ViewController>(), false);
     const auto& front = window->subviews();

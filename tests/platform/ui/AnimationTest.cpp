@@ -84,7 +84,8 @@ TEST_F(AnimationTest, FrameAndTransformAnimateTogether) {
 TEST_F(AnimationTest, CompletionRunsAfterDelayPlusDurationWithFinished) {
     auto v = View::make(Rect(0, 0, 10, 10));
     std::optional<bool> finished;
-    View::animate(1.0, 0.5, AnimationOptionCurveLinear, [&] { v->setAlpha(0); }, record(finished));
+    View::animate(
+        1.0, 0.5, AnimationOptionCurveLinear, [&] { v->setAlpha(0); }, record(finished));
     advance(0.25);
     EXPECT_EQ(v->presentationAlpha(), 1);  // still waiting for the delay
     advance(0.75);
@@ -99,7 +100,8 @@ TEST_F(AnimationTest, CompletionRunsWhileTheLoopTracks) {
     auto v = View::make(Rect(0, 0, 10, 10));
     std::optional<bool> finished;
     RunLoop::main().setMode(RunLoopMode::Tracking);
-    View::animate(0.3, [&] { v->setAlpha(0); }, record(finished));
+    View::animate(
+        0.3, [&] { v->setAlpha(0); }, record(finished));
     advance(0.3);
     EXPECT_EQ(finished, true);
 }
@@ -107,8 +109,10 @@ TEST_F(AnimationTest, CompletionRunsWhileTheLoopTracks) {
 TEST_F(AnimationTest, ZeroDurationAndEmptyBlocksCompleteOnTheNextPass) {
     auto v = View::make(Rect(0, 0, 10, 10));
     std::optional<bool> zero, empty;
-    View::animate(0, [&] { v->setAlpha(0.3); }, record(zero));
-    View::animate(1.0, [] {}, record(empty));
+    View::animate(
+        0, [&] { v->setAlpha(0.3); }, record(zero));
+    View::animate(
+        1.0, [] {}, record(empty));
     EXPECT_EQ(v->alpha(), 0.3);
     EXPECT_EQ(v->presentationAlpha(), 0.3);
     EXPECT_FALSE(zero);
@@ -122,11 +126,18 @@ TEST_F(AnimationTest, InterruptionEndsTheEarlierAnimationUnfinished) {
     auto v = View::make(Rect(0, 0, 100, 100));
     v->setAlpha(0);
     std::optional<bool> first, second, other;
-    View::animate(1.0, 0, AnimationOptionCurveLinear, [&] { v->setAlpha(1); }, record(first));
-    View::animate(1.0, 0, AnimationOptionCurveLinear, [&] { v->setCenter({0, 0}); }, record(other));
+    View::animate(
+        1.0, 0, AnimationOptionCurveLinear, [&] { v->setAlpha(1); }, record(first));
+    View::animate(
+        1.0, 0, AnimationOptionCurveLinear,
+        [&] {
+            v->setCenter({0, 0});
+        },
+        record(other));
     advance(0.5);
     // Without starting from the current state, the new one starts from the model value.
-    View::animate(1.0, 0, AnimationOptionCurveLinear, [&] { v->setAlpha(0); }, record(second));
+    View::animate(
+        1.0, 0, AnimationOptionCurveLinear, [&] { v->setAlpha(0); }, record(second));
     EXPECT_EQ(v->presentationAlpha(), 1);
     EXPECT_FALSE(first);
     advance(0);
@@ -142,11 +153,19 @@ TEST_F(AnimationTest, InterruptionEndsTheEarlierAnimationUnfinished) {
 TEST_F(AnimationTest, BeginFromCurrentStateStartsWhereThePresentationIs) {
     auto v = View::make(Rect(0, 0, 100, 100));
     std::optional<bool> first, second;
-    View::animate(1.0, 0, AnimationOptionCurveLinear, [&] { v->setCenter({150, 50}); }, record(first));
+    View::animate(
+        1.0, 0, AnimationOptionCurveLinear,
+        [&] {
+            v->setCenter({150, 50});
+        },
+        record(first));
     advance(0.4);
     EXPECT_NEAR(v->presentationCenter().x, 90, 1e-9);
     View::animate(
-        1.0, 0, AnimationOptionCurveLinear | AnimationOptionBeginFromCurrentState, [&] { v->setCenter({0, 50}); },
+        1.0, 0, AnimationOptionCurveLinear | AnimationOptionBeginFromCurrentState,
+        [&] {
+            v->setCenter({0, 50});
+        },
         record(second));
     EXPECT_NEAR(v->presentationCenter().x, 90, 1e-9);
     advance(0.5);
@@ -160,10 +179,13 @@ TEST_F(AnimationTest, BeginFromCurrentStateStartsWhereThePresentationIs) {
 TEST_F(AnimationTest, GroupFinishesOnlyWhenAllItsAnimationsDid) {
     auto v = View::make(Rect(0, 0, 100, 100));
     std::optional<bool> group;
-    View::animate(1.0, [&] {
-        v->setAlpha(0.5);
-        v->setCenter({10, 10});
-    }, record(group));
+    View::animate(
+        1.0,
+        [&] {
+            v->setAlpha(0.5);
+            v->setCenter({10, 10});
+        },
+        record(group));
     advance(0.2);
     View::animate(1.0, [&] { v->setAlpha(0); });  // interrupts one of the two
     advance(0);
@@ -175,7 +197,8 @@ TEST_F(AnimationTest, GroupFinishesOnlyWhenAllItsAnimationsDid) {
 TEST_F(AnimationTest, RemoveAllAnimationsEndsThemUnfinished) {
     auto v = View::make(Rect(0, 0, 100, 100));
     std::optional<bool> finished;
-    View::animate(1.0, [&] { v->setAlpha(0); }, record(finished));
+    View::animate(
+        1.0, [&] { v->setAlpha(0); }, record(finished));
     advance(0.5);
     EXPECT_TRUE(v->hasRunningAnimations());
     v->removeAllAnimations();
@@ -190,10 +213,18 @@ TEST_F(AnimationTest, RemoveAllAnimationsEndsThemUnfinished) {
 TEST_F(AnimationTest, NestedBlocksKeepTheirOwnTiming) {
     auto v = View::make(Rect(0, 0, 100, 100));
     std::optional<bool> outer, inner;
-    View::animate(1.0, 0, AnimationOptionCurveLinear, [&] {
-        v->setAlpha(0);
-        View::animate(2.0, 0, AnimationOptionCurveLinear, [&] { v->setCenter({150, 50}); }, record(inner));
-    }, record(outer));
+    View::animate(
+        1.0, 0, AnimationOptionCurveLinear,
+        [&] {
+            v->setAlpha(0);
+            View::animate(
+                2.0, 0, AnimationOptionCurveLinear,
+                [&] {
+                    v->setCenter({150, 50});
+                },
+                record(inner));
+        },
+        record(outer));
     advance(1.0);
     EXPECT_EQ(outer, true);
     EXPECT_FALSE(inner);
@@ -218,8 +249,9 @@ TEST_F(AnimationTest, TouchesPassOnlyWhenTheAnimationAllowsThem) {
 TEST_F(AnimationTest, RepeatingAutoreverseGoesBackAndForthUntilRemoved) {
     auto v = View::make(Rect(0, 0, 100, 100));
     std::optional<bool> finished;
-    View::animate(1.0, 0, AnimationOptionRepeat | AnimationOptionAutoreverse | AnimationOptionCurveLinear,
-                  [&] { v->setAlpha(0); }, record(finished));
+    View::animate(
+        1.0, 0, AnimationOptionRepeat | AnimationOptionAutoreverse | AnimationOptionCurveLinear,
+        [&] { v->setAlpha(0); }, record(finished));
     advance(0.5);
     EXPECT_NEAR(v->presentationAlpha(), 0.5, 1e-9);
     advance(1.0);  // on the way back
@@ -239,7 +271,8 @@ TEST_F(AnimationTest, AnimatedViewLivesUntilItsCompletion) {
     {
         auto v = View::make(Rect(0, 0, 10, 10));
         weak = v;
-        View::animate(0.5, [&] { v->setAlpha(0); }, record(finished));
+        View::animate(
+            0.5, [&] { v->setAlpha(0); }, record(finished));
     }
     EXPECT_FALSE(weak.expired());
     advance(0.5);
@@ -274,11 +307,21 @@ TEST_F(AnimationTest, LayerRotationIsDrawnFromItsKeyedAnimation) {
     EXPECT_FALSE(Animator::shared().isAnimating());
 
     // A finite, cumulative rotation ends after its repeats.
-    EXPECT_NEAR(*Animator::layerAnimationValue({.keyPath = "", .fromValue = 0, .toValue = -1, .duration = 0.5,
-                                                .repeatCount = 2, .beginTime = 0, .cumulative = true},
+    EXPECT_NEAR(*Animator::layerAnimationValue({.keyPath = "",
+                                                .fromValue = 0,
+                                                .toValue = -1,
+                                                .duration = 0.5,
+                                                .repeatCount = 2,
+                                                .beginTime = 0,
+                                                .cumulative = true},
                                                0.75),
                 -1.5, 1e-9);
-    EXPECT_FALSE(Animator::layerAnimationValue({.keyPath = "", .fromValue = 0, .toValue = -1, .duration = 0.5,
-                                                .repeatCount = 2, .beginTime = 0, .cumulative = true},
+    EXPECT_FALSE(Animator::layerAnimationValue({.keyPath = "",
+                                                .fromValue = 0,
+                                                .toValue = -1,
+                                                .duration = 0.5,
+                                                .repeatCount = 2,
+                                                .beginTime = 0,
+                                                .cumulative = true},
                                                1.0));
 }

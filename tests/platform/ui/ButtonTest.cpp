@@ -28,10 +28,11 @@ protected:
 
     // The events the button sends, by name.
     void watch(Control& control) {
-        const std::pair<unsigned, const char*> names[] = {
-            {ControlEventTouchDown, "down"},       {ControlEventTouchUpInside, "upInside"},
-            {ControlEventTouchUpOutside, "upOutside"}, {ControlEventTouchCancel, "cancel"},
-            {ControlEventValueChanged, "value"}};
+        const std::pair<unsigned, const char*> names[] = {{ControlEventTouchDown, "down"},
+                                                          {ControlEventTouchUpInside, "upInside"},
+                                                          {ControlEventTouchUpOutside, "upOutside"},
+                                                          {ControlEventTouchCancel, "cancel"},
+                                                          {ControlEventValueChanged, "value"}};
         for (const auto& [event, name] : names) {
             control.addTarget([this, n = std::string(name)](Control&) { sent.push_back(n); }, event);
         }
@@ -58,9 +59,10 @@ TEST_F(ButtonTest, TitlesFallBackToSelectedThenNormal) {
         bool selected, highlighted, enabled;
         const char* expected;
     };
-    const Case onlyNormal[] = {
-        {false, false, true, "开始监控"}, {true, false, true, "开始监控"}, {false, true, true, "开始监控"},
-        {false, false, false, "开始监控"}};
+    const Case onlyNormal[] = {{false, false, true, "开始监控"},
+                               {true, false, true, "开始监控"},
+                               {false, true, true, "开始监控"},
+                               {false, false, false, "开始监控"}};
     for (const auto& c : onlyNormal) {
         button->setSelected(c.selected);
         button->setHighlighted(c.highlighted);
@@ -71,9 +73,11 @@ TEST_F(ButtonTest, TitlesFallBackToSelectedThenNormal) {
     button->setTitle("停止监控", ControlStateSelected);
     button->setTitle("按下", ControlStateHighlighted);
     button->setTitle("不可用", ControlStateDisabled);
-    const Case mixed[] = {
-        {false, false, true, "开始监控"}, {true, false, true, "停止监控"}, {false, true, true, "按下"},
-        {true, true, true, "停止监控"},   {false, false, false, "不可用"}};
+    const Case mixed[] = {{false, false, true, "开始监控"},
+                          {true, false, true, "停止监控"},
+                          {false, true, true, "按下"},
+                          {true, true, true, "停止监控"},
+                          {false, false, false, "不可用"}};
     for (const auto& c : mixed) {
         button->setEnabled(c.enabled);
         button->setSelected(c.selected);
@@ -150,10 +154,12 @@ TEST_F(ButtonTest, DisabledControlPassesTouchesToItsSuperview) {
 
 TEST_F(ButtonTest, TargetsCanBeRemovedAndSentDirectly) {
     int taps = 0, values = 0;
-    auto id = button->addTarget([&](Control& sender) {
-        EXPECT_EQ(&sender, button.get());
-        ++taps;
-    }, ControlEventTouchUpInside);
+    auto id = button->addTarget(
+        [&](Control& sender) {
+            EXPECT_EQ(&sender, button.get());
+            ++taps;
+        },
+        ControlEventTouchUpInside);
     button->addTarget([&](Control&) { ++values; }, ControlEventValueChanged | ControlEventTouchUpInside);
     button->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(taps, 1);

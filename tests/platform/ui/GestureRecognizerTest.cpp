@@ -162,7 +162,7 @@ TEST_F(GestureRecognizerTest, SwipesRecogniseTheirDirectionOnly) {
     }
 
     seen.clear();
-    drag(*view, from, {from.x + 20, from.y});  // too short
+    drag(*view, from, {from.x + 20, from.y});       // too short
     drag(*view, from, {from.x + 60, from.y + 60});  // no clear direction
     EXPECT_TRUE(seen.empty());
 }

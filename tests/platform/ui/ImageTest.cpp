@@ -104,7 +104,8 @@ Bytes palettePng() {
 std::uint32_t surfaceWord(const Image& image, int x, int y) {
     cairo_surface_flush(image.surface());
     const unsigned char* data = cairo_image_surface_get_data(image.surface());
-    return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(image.surface()))[x];
+    return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) *
+                                                             cairo_image_surface_get_stride(image.surface()))[x];
 }
 
 }  // namespace
@@ -176,8 +177,8 @@ TEST_F(ImageTest, BytesThatAreNoPictureGiveNoImage) {
     const Bytes cases[] = {
         {},
         {'h', 'e', 'l', 'l', 'o'},
-        Bytes(png.begin(), png.begin() + 8),                    // signature only
-        Bytes(png.data(), png.data() + png.size() / 2),         // cut short
+        Bytes(png.begin(), png.begin() + 8),             // signature only
+        Bytes(png.data(), png.data() + png.size() / 2),  // cut short
         Bytes(jpeg.begin(), jpeg.begin() + 3),
         Bytes(jpeg.begin(), jpeg.begin() + 40),
         Bytes(1000, 0xFF),
@@ -308,10 +309,14 @@ TEST_F(ImageTest, ImageViewPlacesThePictureByContentMode) {
         Rect expected;
     };
     const Case cases[] = {
-        {ContentMode::ScaleToFill, {0, 0, 100, 50}},   {ContentMode::ScaleAspectFit, {25, 0, 50, 50}},
-        {ContentMode::ScaleAspectFill, {0, -25, 100, 100}}, {ContentMode::Center, {40, 15, 20, 20}},
-        {ContentMode::Top, {40, 0, 20, 20}},            {ContentMode::Bottom, {40, 30, 20, 20}},
-        {ContentMode::Left, {0, 15, 20, 20}},           {ContentMode::Right, {80, 15, 20, 20}},
+        {ContentMode::ScaleToFill, {0, 0, 100, 50}},
+        {ContentMode::ScaleAspectFit, {25, 0, 50, 50}},
+        {ContentMode::ScaleAspectFill, {0, -25, 100, 100}},
+        {ContentMode::Center, {40, 15, 20, 20}},
+        {ContentMode::Top, {40, 0, 20, 20}},
+        {ContentMode::Bottom, {40, 30, 20, 20}},
+        {ContentMode::Left, {0, 15, 20, 20}},
+        {ContentMode::Right, {80, 15, 20, 20}},
     };
     for (const auto& c : cases) EXPECT_EQ(ImageView::contentRect(picture, bounds, c.mode), c.expected);
 

@@ -112,10 +112,11 @@ TEST(LabelTest, DrawsItsTextInItsColour) {
     // Centred: nothing in the outer thirds.
     cairo_surface_flush(s);
     auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                  std::ptrdiff_t{17} * cairo_image_surface_get_stride(s));
+                                                 std::ptrdiff_t{17} * cairo_image_surface_get_stride(s));
     for (int x = 0; x < 60; ++x) EXPECT_EQ(row[x] >> 24, 0u);
     bool red = false;
-    for (int x = 60; x < 180; ++x) red |= (row[x] >> 24) == 0xFF && ((row[x] >> 16) & 0xFF) == 0xFF && (row[x] & 0xFFFF) == 0;
+    for (int x = 60; x < 180; ++x)
+        red |= (row[x] >> 24) == 0xFF && ((row[x] >> 16) & 0xFF) == 0xFF && (row[x] & 0xFFFF) == 0;
     EXPECT_TRUE(red);
     cairo_surface_destroy(s);
 }

@@ -94,7 +94,8 @@ TEST_F(ScrollViewTest, DragMovesTheContentWithRubberBandPastTheTop) {
     scroll->endDrag();
     EXPECT_FALSE(scroll->isDragging());
     EXPECT_EQ(delegate->calls.front(), "willBeginDragging");
-    EXPECT_NE(std::find(delegate->calls.begin(), delegate->calls.end(), "didEndDragging:bounce"), delegate->calls.end());
+    EXPECT_NE(std::find(delegate->calls.begin(), delegate->calls.end(), "didEndDragging:bounce"),
+              delegate->calls.end());
 
     // It springs back into range on the run loop's clock.
     EXPECT_LT(scroll->contentOffset().y, 0);
@@ -115,7 +116,8 @@ TEST_F(ScrollViewTest, DragPastTheBottomIsDampedAndSpringsBackToTheLastRow) {
 TEST_F(ScrollViewTest, DragRunsTheMainLoopInTrackingModeSoDefaultTimersWait) {
     int fired = 0, common = 0;
     auto timer = Timer::scheduledTimer(1.0, false, [&] { ++fired; });
-    auto commonTimer = Timer::scheduledTimer(1.0, false, [&] { ++common; }, RunLoopMode::Common);
+    auto commonTimer = Timer::scheduledTimer(
+        1.0, false, [&] { ++common; }, RunLoopMode::Common);
     scroll->beginDrag({0, 100});
     EXPECT_EQ(RunLoop::main().currentMode(), RunLoopMode::Tracking);
     advance(2.0);

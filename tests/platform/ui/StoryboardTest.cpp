@@ -40,7 +40,8 @@ public:
         declareOutlet("connectInfoLabel", infoLabel);
         declareOutlet("startButton", startButton);
         declareOutlet("table", table);
-        registerAction("startButtonPressed", [this](View* sender) { journal.push_back("start from " + sender->className()); });
+        registerAction("startButtonPressed",
+                       [this](View* sender) { journal.push_back("start from " + sender->className()); });
         registerAction("tileTapped", [this](View*) { journal.push_back("tile"); });
         registerAction("editButtonPressed", [this](View* sender) { journal.push_back(sender ? "edit?" : "edit"); });
     }
@@ -272,7 +273,8 @@ TEST_F(StoryboardTest, StoryboardsAndNibsLoadFromTheResources) {
 
 TEST_F(StoryboardTest, ANibWithoutOwnerBindsToTheOwnerViewsInsideIt) {
     auto views = Nib::loadContents(
-        "Cell", Value::fromJson(R"({"views": [{"class": "TileCell", "subviews": [{"class": "Label", "outlet": "nameLabel"}]}]})"));
+        "Cell", Value::fromJson(
+                    R"({"views": [{"class": "TileCell", "subviews": [{"class": "Label", "outlet": "nameLabel"}]}]})"));
     ASSERT_EQ(views.size(), 1u);
     auto cell = std::dynamic_pointer_cast<TileCell>(views[0]);
     ASSERT_TRUE(cell);

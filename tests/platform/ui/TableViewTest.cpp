@@ -128,7 +128,9 @@ TEST_F(TableViewTest, SectionHeadersComeFromTheDelegateAndPushTheRowsDown) {
     EXPECT_EQ(header->superview(), table.get());
     // Headers lie above the rows.
     const auto& subviews = table->subviews();
-    auto pos = [&](const View* v) { return std::find_if(subviews.begin(), subviews.end(), [&](auto& s) { return s.get() == v; }); };
+    auto pos = [&](const View* v) {
+        return std::find_if(subviews.begin(), subviews.end(), [&](auto& s) { return s.get() == v; });
+    };
     EXPECT_GT(pos(header.get()), pos(table->cellForRowAtIndexPath({1, 0}).get()));
 }
 
@@ -233,7 +235,8 @@ TEST_F(TableViewTest, CellAccessoryNarrowsTheContentView) {
     EXPECT_EQ(cell->contentView()->frame().width(), 320 - TableViewCell::kAccessoryWidth);
     EXPECT_LE(cell->detailTextLabel()->frame().maxX(), cell->contentView()->frame().width());
     EXPECT_EQ(std::make_shared<TableViewCell>()->detailTextLabel(), nullptr);
-    Value attributes = Value::fromJson(R"({"accessoryType": "disclosureIndicator", "selectionStyle": "none", "text": "行"})");
+    Value attributes =
+        Value::fromJson(R"({"accessoryType": "disclosureIndicator", "selectionStyle": "none", "text": "行"})");
     cell->configure(attributes);
     EXPECT_EQ(cell->accessoryType(), TableViewCellAccessoryType::DisclosureIndicator);
     EXPECT_EQ(cell->selectionStyle(), TableViewCellSelectionStyle::None);

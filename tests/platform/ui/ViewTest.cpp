@@ -84,7 +84,8 @@ TEST_F(ViewTest, AutoresizingSharesTheChangeAmongFlexibleParts) {
         {AutoresizingNone, {40, 20, 200, 100}},
         {AutoresizingFlexibleWidth, {40, 20, 300, 100}},
         {AutoresizingFlexibleLeftMargin, {140, 20, 200, 100}},
-        {AutoresizingFlexibleHeight | AutoresizingFlexibleTopMargin, {40, 20 + 100.0 * 20 / 120, 200, 100 + 100.0 * 100 / 120}},
+        {AutoresizingFlexibleHeight | AutoresizingFlexibleTopMargin,
+         {40, 20 + 100.0 * 20 / 120, 200, 100 + 100.0 * 100 / 120}},
         // All four margins flexible: the size stays and the box keeps its relative place.
         {AutoresizingFlexibleLeftMargin | AutoresizingFlexibleRightMargin | AutoresizingFlexibleTopMargin |
              AutoresizingFlexibleBottomMargin,
@@ -118,8 +119,8 @@ TEST_F(ViewTest, HierarchyMovesAndOrdersSubviews) {
     EXPECT_TRUE(a->subviews().empty());
     ASSERT_EQ(b->subviews().size(), 1u);
     EXPECT_EQ(child->superview(), b.get());
-    EXPECT_EQ(child->events, (std::vector<std::string>{"willMove", "didMove", "willMoveNull", "didMoveNull", "willMove",
-                                                       "didMove"}));
+    EXPECT_EQ(child->events,
+              (std::vector<std::string>{"willMove", "didMove", "willMoveNull", "didMoveNull", "willMove", "didMove"}));
 
     auto x = View::make(), y = View::make(), z = View::make();
     b->addSubview(x);
