@@ -139,14 +139,12 @@ private:
     int row_ = -1;
 };
 
-bool isPng(const std::vector<std::uint8_t>& b) {
+bool isPng(const std::uint8_t* b, size_t size) {
     static const std::uint8_t sig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    return b.size() >= 8 && std::equal(sig, sig + 8, b.begin());
+    return size >= 8 && std::equal(sig, sig + 8, b);
 }
 
-bool isJpeg(const std::vector<std::uint8_t>& b) {
-    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
-}
+bool isJpeg(const std::uint8_t* b, size_t size) { return size >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 
 // Rows are decoded straight into the surface's memory.
 cairo_surface_t* decodeWholePng(png_image& image, const std::vector<std::uint8_t>& bytes) {
@@ -204,7 +202,7 @@ bool runPngStream(PngStream& d, PixelSize target) {
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(d.png, d.info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
-    // Interlaced rows arrive in passes over the whole picture, which cannot be reduced as they come.
+    // Interlaced pictures are decoded whole instead (decodePng).
     if (interlace != PNG_INTERLACE_NONE) return false;
     png_set_expand(d.png);
     png_set_strip_16(d.png);
@@ -243,6 +241,29 @@ cairo_surface_t* decodeReducedPng(const std::vector<std::uint8_t>& bytes, PixelS
     return nullptr;
 }
 
+// The interlace method of the header chunk, which libpng has already checked is the first one:
+// 8 bytes of signature, the chunk's length and type, width, height, depth, colour type,
+// compression and filter methods.
+bool isInterlacedPng(const std::vector<std::uint8_t>& bytes) {
+    constexpr size_t kInterlaceByte = 8 + 4 + 4 + 4 + 4 + 1 + 1 + 1 + 1;
+    return bytes.size() > kInterlaceByte && bytes[kInterlaceByte] != PNG_INTERLACE_NONE;
+}
+
+// A reduced copy of a whole decoded picture; the whole one is released.
+cairo_surface_t* reducedCopy(cairo_surface_t* whole, PixelSize target) {
+    cairo_surface_t* s = newSurface(static_cast<int>(target.width), static_cast<int>(target.height));
+    if (s) {
+        cairo_surface_flush(s);
+        const int w = cairo_image_surface_get_width(whole), h = cairo_image_surface_get_height(whole);
+        Downsampler sampler(w, h, s);
+        for (int y = 0; y < h; ++y) sampler.addRow(y, row(whole, y));
+        sampler.finish();
+        cairo_surface_mark_dirty(s);
+    }
+    cairo_surface_destroy(whole);
+    return s;
+}
+
 cairo_surface_t* decodePng(const std::vector<std::uint8_t>& bytes, std::optional<Size> fill) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -253,6 +274,12 @@ cairo_surface_t* decodePng(const std::vector<std::uint8_t>& bytes, std::optional
     }
     PixelSize target = fillTarget(image.width, image.height, fill);
     if (target.width == image.width && target.height == image.height) return decodeWholePng(image, bytes);
+    // Interlaced rows arrive in passes over the whole picture, so it is decoded whole (within the
+    // same pixel bound as any picture) and reduced afterwards.
+    if (isInterlacedPng(bytes)) {
+        cairo_surface_t* whole = decodeWholePng(image, bytes);
+        return whole ? reducedCopy(whole, target) : nullptr;
+    }
     png_image_free(&image);
     return decodeReducedPng(bytes, target);
 }
@@ -509,12 +536,16 @@ Image::~Image() { cairo_surface_destroy(surface_); }
 
 std::shared_ptr<Image> Image::decode(const std::vector<std::uint8_t>& bytes, double scale, std::optional<Size> fill) {
     cairo_surface_t* s = nullptr;
-    if (isPng(bytes))
+    if (isPng(bytes.data(), bytes.size()))
         s = decodePng(bytes, fill);
-    else if (isJpeg(bytes))
+    else if (isJpeg(bytes.data(), bytes.size()))
         s = decodeJpeg(bytes, fill);
     if (!s) return nullptr;
     return std::shared_ptr<Image>(new Image(s, scale));
+}
+
+bool Image::hasPictureSignature(const std::uint8_t* bytes, size_t size) {
+    return isPng(bytes, size) || isJpeg(bytes, size);
 }
 
 std::shared_ptr<Image> Image::fromData(const std::vector<std::uint8_t>& bytes, double scale) {

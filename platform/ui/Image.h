@@ -29,10 +29,13 @@ public:
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, double scale = 1.0);
     // Pictures from outside, decoded no larger than it takes to cover `fillPixels` (aspect
     // fill): a larger picture comes out reduced to that, read row by row (JPEGs decoded scaled
-    // down), so what is allocated is bounded by the bound, not by what the file declares.
-    // Scale 1. A truncated picture gives none.
+    // down), so what is allocated is bounded by the bound, not by what the file declares. An
+    // interlaced PNG is the exception: it is decoded whole, within the pixel limit of any
+    // picture, then reduced. Scale 1. A truncated picture gives none.
     static std::shared_ptr<Image> imageWithContentsOfFile(const std::string& path, Size fillPixels);
     static std::shared_ptr<Image> fromData(const std::vector<std::uint8_t>& bytes, Size fillPixels);
+    // Whether bytes start as a PNG or a JPEG does (a picture's first 8 bytes are enough).
+    static bool hasPictureSignature(const std::uint8_t* bytes, size_t size);
     // Takes a reference to an image surface (ARGB32 or RGB24).
     static std::shared_ptr<Image> fromSurface(cairo_surface_t* surface, double scale = 1.0);
     // A picture of one colour, for placeholders and tests.

@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Format.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ToolBar.h"
@@ -29,6 +34,18 @@ bool settingIsTrue(const Value& value) {
     std::string text = *value.text();
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text == "true" || text == "yes" || text == "1";
+}
+
+constexpr double kMessageMargin = 24;
+
+// Only the first bytes are read: the folder may hold thousands of files.
+bool startsAsPicture(const fs::path& path) {
+    std::uint8_t head[8];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::read(fd, head, sizeof head);
+    ::close(fd);
+    return n > 0 && Image::hasPictureSignature(head, static_cast<size_t>(n));
 }
 
 // What the picture must cover: the whole screen in pixels.
@@ -53,26 +70,19 @@ std::string ImagePickerController::picturesDirectory() {
 }
 
 void ImagePickerController::collectFiles() {
-    const double cell = (Screen::mainScreen().bounds().width() - (kColumns + 1) * kSpacing) / kColumns;
-    const double pixels = cell * Screen::mainScreen().scale();
     std::vector<std::pair<fs::file_time_type, std::string>> found;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(picturesDirectory(), ec)) {
         std::error_code entryError;
-        if (!entry.is_regular_file(entryError)) continue;
+        if (!entry.is_regular_file(entryError) || !startsAsPicture(entry.path())) continue;
         found.emplace_back(entry.last_write_time(entryError), entry.path().string());
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
     });
     files_.clear();
-    thumbnails_.clear();
-    for (const auto& [time, path] : found) {
-        auto thumbnail = Image::imageWithContentsOfFile(path, Size{pixels, pixels});
-        if (!thumbnail) continue;
-        files_.push_back(path);
-        thumbnails_.push_back(thumbnail);
-    }
+    files_.reserve(found.size());
+    for (auto& [time, path] : found) files_.push_back(std::move(path));
 }
 
 void ImagePickerController::loadView() {
@@ -88,37 +98,145 @@ void ImagePickerController::loadView() {
     page->addSubview(bar);
     collectFiles();
     const double top = kBarTop + kBarHeight;
-    page->addSubview(makeGrid(Rect(0, top, screen.width(), screen.height() - top)));
+    const Rect below(0, top, screen.width(), screen.height() - top);
+    std::error_code ec;
+    page->addSubview(files_.empty() ? makeEmptyFolderMessage(below, fs::is_directory(picturesDirectory(), ec))
+                                    : makeGrid(below));
     setView(page);
 }
 
+std::shared_ptr<View> ImagePickerController::makeEmptyFolderMessage(Rect frame, bool folderExists) {
+    const char* message = folderExists ? "相册里还没有照片\n\n正在读取的文件夹：%@\n\n"
+                                         "把 PNG 或 JPEG 照片放进这个文件夹，或者设置环境变量 "
+                                         "VELMORA_PICTURES 换一个文件夹"
+                                       : "找不到相册文件夹\n\n正在读取的文件夹：%@\n\n"
+                                         "建好这个文件夹并放入照片，或者设置环境变量 "
+                                         "VELMORA_PICTURES 换一个文件夹";
+    emptyLabel_ = View::make<Label>(Rect(frame.minX() + kMessageMargin, frame.minY() + kMessageMargin,
+                                         frame.width() - 2 * kMessageMargin, frame.height() - 2 * kMessageMargin));
+    emptyLabel_->setText(format(message, picturesDirectory()));
+    emptyLabel_->setNumberOfLines(0);
+    emptyLabel_->setLineBreakMode(LineBreakMode::CharWrap);
+    emptyLabel_->setTextAlignment(TextAlignment::Center);
+    emptyLabel_->setTextColor(Color::darkGrayColor());
+    emptyLabel_->setFont(Font::systemFontOfSize(15));
+    return emptyLabel_;
+}
+
+double ImagePickerController::cellSize() const {
+    return (Screen::mainScreen().bounds().width() - (kColumns + 1) * kSpacing) / kColumns;
+}
+
 std::shared_ptr<View> ImagePickerController::makeGrid(Rect frame) {
-    auto grid = View::make<ScrollView>(frame);
-    const double cell = (frame.width() - (kColumns + 1) * kSpacing) / kColumns;
+    grid_ = View::make<ScrollView>(frame);
+    const double cell = cellSize();
+    const double pixels = cell * Screen::mainScreen().scale();
     std::weak_ptr<ViewController> weak = weak_from_this();
-    for (size_t i = 0; i < files_.size(); ++i) {
-        const size_t row = i / kColumns, column = i % kColumns;
-        const double x = kSpacing + static_cast<double>(column) * (cell + kSpacing);
-        const double y = kSpacing + static_cast<double>(row) * (cell + kSpacing);
-        auto thumbnail = View::make<ImageView>(Rect(x, y, cell, cell));
-        thumbnail->setImage(thumbnails_[i]);
-        thumbnail->setContentMode(ContentMode::ScaleAspectFill);
-        thumbnail->setClipsToBounds(true);
-        thumbnail->setUserInteractionEnabled(true);
-        thumbnail->addGestureRecognizer(
-            std::make_shared<TapGestureRecognizer>([weak, path = files_[i]](GestureRecognizer&) {
-                auto self = std::dynamic_pointer_cast<ImagePickerController>(weak.lock());
-                if (self && !self->pickFile(path)) {
-                    auto alert = std::make_shared<AlertView>(std::string("无法读取这张图片"), std::nullopt,
-                                                             std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
-                    alert->show();
-                }
-            }));
-        grid->addSubview(thumbnail);
-    }
+    auto self = [weak] { return std::dynamic_pointer_cast<ImagePickerController>(weak.lock()); };
+    loader_ = ThumbnailLoader::create(Size{pixels, pixels}, kCachedThumbnails, [self](const std::string& path) {
+        if (auto picker = self()) picker->thumbnailLoaded(path);
+    });
     const size_t rows = (files_.size() + kColumns - 1) / kColumns;
-    grid->setContentSize({frame.width(), kSpacing + static_cast<double>(rows) * (cell + kSpacing)});
-    return grid;
+    grid_->setContentSize({frame.width(), kSpacing + static_cast<double>(rows) * (cell + kSpacing)});
+    grid_->addObserver(this, "contentOffset", [self](const KeyValueChange&) {
+        if (auto picker = self()) picker->layoutVisibleCells();
+    });
+    layoutVisibleCells();
+    return grid_;
+}
+
+// Only the rows on screen are views; they ask for their thumbnails, then a few rows ahead.
+void ImagePickerController::layoutVisibleCells() {
+    const double pitch = cellSize() + kSpacing;
+    const double top = grid_->contentOffset().y;
+    if (top != lastOffset_) scrollingUp_ = top < lastOffset_;
+    lastOffset_ = top;
+    const long rows = static_cast<long>((files_.size() + kColumns - 1) / kColumns);
+    const long firstRow = std::max(0L, static_cast<long>(std::floor((top - kSpacing) / pitch)));
+    const long lastRow = std::min(rows - 1, static_cast<long>(std::floor((top + grid_->bounds().height()) / pitch)));
+    auto firstOf = [](long row) { return static_cast<size_t>(row) * kColumns; };
+    const size_t first = firstOf(firstRow), end = std::min(files_.size(), firstOf(lastRow + 1));
+
+    for (auto it = visibleCells_.begin(); it != visibleCells_.end();) {
+        if (it->first >= first && it->first < end) {
+            ++it;
+            continue;
+        }
+        it->second->removeFromSuperview();
+        reusableCells_.push_back(std::move(it->second));
+        it = visibleCells_.erase(it);
+    }
+    std::vector<std::string> wanted;
+    for (size_t i = first; i < end; ++i) {
+        wanted.push_back(files_[i]);
+        if (visibleCells_.count(i)) continue;
+        auto cell = dequeueCell();
+        const size_t row = i / kColumns, column = i % kColumns;
+        cell->setFrame(Rect(kSpacing + static_cast<double>(column) * pitch, kSpacing + static_cast<double>(row) * pitch,
+                            cellSize(), cellSize()));
+        showThumbnail(*cell, i);
+        grid_->addSubview(cell);
+        visibleCells_.emplace(i, std::move(cell));
+    }
+    // Ahead in the direction of travel first, then a row behind.
+    auto wantRows = [&](long from, long to) {
+        for (size_t i = firstOf(std::max(0L, from)); i < std::min(files_.size(), firstOf(std::min(rows, to))); ++i)
+            wanted.push_back(files_[i]);
+    };
+    const long above = scrollingUp_ ? kRowsAhead : kRowsBehind, below = scrollingUp_ ? kRowsBehind : kRowsAhead;
+    if (scrollingUp_) wantRows(firstRow - above, firstRow);
+    wantRows(lastRow + 1, lastRow + 1 + below);
+    if (!scrollingUp_) wantRows(firstRow - above, firstRow);
+    loader_->want(wanted);
+}
+
+std::shared_ptr<ImageView> ImagePickerController::dequeueCell() {
+    if (!reusableCells_.empty()) {
+        auto cell = std::move(reusableCells_.back());
+        reusableCells_.pop_back();
+        return cell;
+    }
+    auto cell = View::make<ImageView>(Rect());
+    cell->setContentMode(ContentMode::ScaleAspectFill);
+    cell->setClipsToBounds(true);
+    cell->setBackgroundColor(Color::white(0.92f));
+    cell->setUserInteractionEnabled(true);
+    auto unreadable = View::make<Label>(Rect(0, 0, cellSize(), cellSize()));
+    unreadable->setText(std::string(kUnreadableTitle));
+    unreadable->setTextAlignment(TextAlignment::Center);
+    unreadable->setTextColor(Color::grayColor());
+    unreadable->setFont(Font::systemFontOfSize(12));
+    unreadable->setHidden(true);
+    cell->addSubview(unreadable);
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    cell->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([weak](GestureRecognizer& tap) {
+        auto self = std::dynamic_pointer_cast<ImagePickerController>(weak.lock());
+        if (self && tap.view()) self->tapped(static_cast<size_t>(tap.view()->tag()));
+    }));
+    return cell;
+}
+
+void ImagePickerController::showThumbnail(ImageView& cell, size_t index) {
+    cell.setTag(static_cast<int>(index));
+    cell.setImage(loader_->thumbnail(files_[index]));
+    cell.subviews().front()->setHidden(!loader_->isUnreadable(files_[index]));
+}
+
+void ImagePickerController::thumbnailLoaded(const std::string& path) {
+    for (const auto& [index, cell] : visibleCells_)
+        if (files_[index] == path) showThumbnail(*cell, index);
+}
+
+std::shared_ptr<ImageView> ImagePickerController::cellForFile(size_t index) const {
+    auto found = visibleCells_.find(index);
+    return found == visibleCells_.end() ? nullptr : found->second;
+}
+
+void ImagePickerController::tapped(size_t index) {
+    if (index >= files_.size() || pickFile(files_[index])) return;
+    auto alert = std::make_shared<AlertView>(std::string("无法读取这张图片"), std::nullopt,
+                                             std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
+    alert->show();
 }
 
 bool ImagePickerController::pickFile(const std::string& path, std::string* error) {

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/ImagePickerControllerDelegate.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ThumbnailLoader.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
@@ -12,10 +17,14 @@ namespace platform {
 enum class ImagePickerControllerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 
 // Picks a picture. The photo library is the user's pictures folder (VELMORA_PICTURES, else
-// XDG_PICTURES_DIR, else ~/Pictures), shown as a grid of thumbnails, newest first; files that
-// do not decode as PNG or JPEG are not offered. There is no camera on a desktop unless the
+// XDG_PICTURES_DIR, else ~/Pictures), shown as a grid of thumbnails, newest first; files that do
+// not start as a PNG or a JPEG are not offered. There is no camera on a desktop unless the
 // setting StandIn/CameraAvailable says so; then it shows the same folder. Pictures from the
 // folder are untrusted: each is decoded no larger than the screen needs.
+// The grid shows at once, however many pictures the folder holds: only the cells on screen are
+// views, and their thumbnails (with a few rows ahead) are decoded off the main thread into a
+// bounded cache, arriving while the grid scrolls. A file that cannot be read shows a
+// placeholder. A folder that is empty or missing shows a message that names it instead.
 class ImagePickerController : public ViewController {
 public:
     static bool isSourceTypeAvailable(ImagePickerControllerSourceType type);
@@ -34,21 +43,47 @@ public:
     // The "取消" button.
     void cancel();
 
+    // The grid (none when nothing is offered), the cell of an offered file while it is on
+    // screen, the message shown in place of an empty grid, and the thumbnails.
+    std::shared_ptr<ScrollView> gridView() const { return grid_; }
+    std::shared_ptr<ImageView> cellForFile(size_t index) const;
+    std::shared_ptr<Label> emptyFolderLabel() const { return emptyLabel_; }
+    std::shared_ptr<ThumbnailLoader> thumbnailLoader() const { return loader_; }
+
     void loadView() override;
     std::string className() const override { return "ImagePickerController"; }
 
     static constexpr const char* kCancelTitle = "取消";
+    static constexpr const char* kUnreadableTitle = "无法读取";
     static constexpr int kColumns = 4;
     static constexpr double kSpacing = 2;
+    // Rows decoded beyond those on screen, in the direction of travel and behind it.
+    static constexpr int kRowsAhead = 2;
+    static constexpr int kRowsBehind = 1;
+    // Thumbnails kept: about eight screens.
+    static constexpr size_t kCachedThumbnails = 256;
 
 private:
     void collectFiles();
     std::shared_ptr<View> makeGrid(Rect frame);
+    std::shared_ptr<View> makeEmptyFolderMessage(Rect frame, bool folderExists);
+    double cellSize() const;
+    void layoutVisibleCells();
+    std::shared_ptr<ImageView> dequeueCell();
+    void showThumbnail(ImageView& cell, size_t index);
+    void thumbnailLoaded(const std::string& path);
+    void tapped(size_t index);
 
     ImagePickerControllerSourceType sourceType_ = ImagePickerControllerSourceType::PhotoLibrary;
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
     std::vector<std::string> files_;
-    std::vector<std::shared_ptr<Image>> thumbnails_;
+    std::shared_ptr<ScrollView> grid_;
+    std::shared_ptr<Label> emptyLabel_;
+    std::shared_ptr<ThumbnailLoader> loader_;
+    std::map<size_t, std::shared_ptr<ImageView>> visibleCells_;
+    std::vector<std::shared_ptr<ImageView>> reusableCells_;
+    double lastOffset_ = 0;
+    bool scrollingUp_ = false;
 };
 
 }  // namespace platform

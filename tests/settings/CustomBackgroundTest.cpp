@@ -22,6 +22,7 @@
 #include "settings/CustomBackground.h"
 #include "settings/SettingViewController.h"
 #include "settings/SettingsClasses.h"
+#include "tests/support/InterlacedPng.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
 
@@ -241,7 +242,7 @@ TEST_F(CustomBackgroundTest, RestoringTheThemeDeletesTheFile) {
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 }
 
-TEST_F(CustomBackgroundTest, PickerOffersOnlyPicturesNewestFirst) {
+TEST_F(CustomBackgroundTest, PickerOffersPicturesNewestFirstAndMarksUnreadableOnes) {
     auto good = photo(300, 200, Color::whiteColor());
     const Bytes jpeg = good->jpegRepresentation(1.0);
     Bytes huge = jpeg;  // claims 20000 x 20000 in its frame header
@@ -265,7 +266,20 @@ TEST_F(CustomBackgroundTest, PickerOffersOnlyPicturesNewestFirst) {
     answerSheet(1);
     auto picker = shownPicker();
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->offeredFiles(), (std::vector<std::string>{pictures_ + "/new.jpg", pictures_ + "/old.png"}));
+    // Only the start of each file is read to offer it: the cut and the oversized picture show a
+    // placeholder once their thumbnails have been tried.
+    const std::vector<std::string> offered{pictures_ + "/huge.jpg", pictures_ + "/cut.jpg", pictures_ + "/new.jpg",
+                                           pictures_ + "/old.png"};
+    EXPECT_EQ(picker->offeredFiles(), offered);
+    auto loader = picker->thumbnailLoader();
+    ASSERT_TRUE(runUntil([&] { return loader->cachedCount() == offered.size(); }));
+    for (size_t i = 0; i < offered.size(); ++i) {
+        auto cell = picker->cellForFile(i);
+        ASSERT_TRUE(cell) << i;
+        const bool readable = i >= 2;
+        EXPECT_EQ(cell->image() != nullptr, readable) << offered[i];
+        EXPECT_EQ(cell->subviews().front()->isHidden(), readable) << offered[i];
+    }
 
     for (const char* bad : {"notes.png", "cut.jpg", "huge.jpg", "missing.png"}) {
         std::string error;
@@ -273,6 +287,25 @@ TEST_F(CustomBackgroundTest, PickerOffersOnlyPicturesNewestFirst) {
         EXPECT_FALSE(error.empty()) << bad;
     }
     EXPECT_EQ(shownPicker(), picker) << "a bad pick changes nothing";
+}
+
+TEST_F(CustomBackgroundTest, AnInterlacedPngLargerThanTheScreenIsChosenAndStored) {
+    auto crop = pickToCrop(
+        addPicture("interlaced.png", velmora::test::interlacedPng(*photo(1200, 1600, Color::rgba(0, 0.5f, 0)))));
+    ASSERT_TRUE(crop);
+    // Reduced to what covers the screen's 640 x 1136 pixels.
+    EXPECT_EQ(crop->originalImage()->pixelWidth(), 852);
+    EXPECT_EQ(crop->originalImage()->pixelHeight(), 1136);
+    crop->cropImage();
+    advance(1);
+    auto stored = Image::fromData(storedBytes());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pixelWidth(), 640);
+    EXPECT_EQ(stored->pixelHeight(), 818);
+    auto colour = stored->pixelAt(stored->pixelWidth() - 5, stored->pixelHeight() - 5);
+    ASSERT_TRUE(colour);
+    EXPECT_NEAR(colour->green, 0.5, 0.05);
+    EXPECT_NEAR(colour->red, 0, 0.05);
 }
 
 TEST_F(CustomBackgroundTest, CropViewNeverShowsAGapInsideTheMask) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/ui/Image.h"
+#include "tests/support/InterlacedPng.h"
 #include "tests/support/VelmoraTest.h"
 
 using namespace platform;
@@ -140,33 +141,22 @@ TEST(BoundedImageTest, BadPicturesGiveNone) {
     }
 }
 
-TEST(BoundedImageTest, InterlacedPngIsReducedOnlyWhenItNeedsNoReduction) {
-    // The simplified writer cannot interlace: write one with the full interface.
-    const int w = 64, h = 64;
-    Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            auto* bytes = static_cast<Bytes*>(png_get_io_ptr(p));
-            bytes->insert(bytes->end(), data, data + n);
-        },
-        nullptr);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<std::uint8_t> row(static_cast<size_t>(w) * 3, 200);
-    int passes = png_set_interlace_handling(png);
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < h; ++y) png_write_row(png, row.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-
-    auto whole = Image::fromData(out, Size{640, 1136});
+TEST(BoundedImageTest, InterlacedPngIsDecodedWholeThenReduced) {
+    const Bytes interlaced = velmora::test::interlacedPng(*halves(800, 600));
+    ASSERT_EQ(interlaced[28], PNG_INTERLACE_ADAM7);
+    auto reduced = Image::fromData(interlaced, Size{200, 100});
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(reduced->pixelWidth(), 200);
+    EXPECT_EQ(reduced->pixelHeight(), 150);
+    expectNear(reduced->pixelAt(5, 75), 1, 0, 0);
+    expectNear(reduced->pixelAt(195, 75), 0, 0, 1);
+    auto whole = Image::fromData(interlaced, Size{1600, 1200});
     ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->pixelWidth(), 64);
-    EXPECT_EQ(Image::fromData(out, Size{16, 16}), nullptr);
+    EXPECT_EQ(whole->pixelWidth(), 800);
+    // The pixel bound holds for them as for any picture, and a cut one is none.
+    EXPECT_EQ(Image::fromData(declaring(interlaced, 20000, 20000), Size{200, 100}), nullptr);
+    EXPECT_EQ(Image::fromData(Bytes(interlaced.begin(), interlaced.begin() + interlaced.size() / 2), Size{200, 100}),
+              nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImagePickerController.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ImagePickerControllerTest : public controller_test::ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        pictures_ = home() + "/Pictures";
+        setenv("VELMORA_PICTURES", pictures_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("VELMORA_PICTURES");
+        window_.reset();
+        ControllerTest::TearDown();
+    }
+    std::shared_ptr<ImagePickerController> showPicker() {
+        auto picker = std::make_shared<ImagePickerController>();
+        window_ = showWindow(picker);
+        return picker;
+    }
+    // `count` pictures, hard links of a few small JPEGs, the first name the newest.
+    void fillFolder(int count) {
+        fs::create_directories(pictures_);
+        const Color colours[] = {Color::redColor(), Color::rgba(0, 0, 1), Color::rgba(0, 0.6f, 0)};
+        // One time for all, so the names give the order.
+        const auto now = fs::file_time_type::clock::now();
+        std::vector<std::string> originals;
+        for (int i = 0; i < 3; ++i) {
+            originals.push_back(home() + "/original" + std::to_string(i) + ".jpg");
+            auto jpeg = Image::filled(400, 300, colours[i])->jpegRepresentation(0.8);
+            writeFile(originals.back(), std::string(jpeg.begin(), jpeg.end()));
+            fs::last_write_time(originals.back(), now);
+        }
+        for (int i = 0; i < count; ++i)
+            fs::create_hard_link(originals[static_cast<size_t>(i) % originals.size()], pictures_ + "/" + name(i));
+    }
+    static std::string name(int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "photo%05d.jpg", i);
+        return text;
+    }
+    // Whether every cell on screen shows its thumbnail or its placeholder.
+    static bool screenLoaded(const ImagePickerController& picker) {
+        auto loader = picker.thumbnailLoader();
+        for (size_t i = 0; i < picker.offeredFiles().size(); ++i) {
+            auto cell = picker.cellForFile(i);
+            if (cell && !cell->image() && !loader->isUnreadable(picker.offeredFiles()[i])) return false;
+        }
+        return true;
+    }
+    static size_t cellsOnScreen(const ImagePickerController& picker) {
+        size_t cells = 0;
+        for (size_t i = 0; i < picker.offeredFiles().size(); ++i) cells += picker.cellForFile(i) ? 1 : 0;
+        return cells;
+    }
+
+    std::string pictures_;
+    std::shared_ptr<Window> window_;
+};
+
+TEST_F(ImagePickerControllerTest, ManyPicturesShowAtOnceAndOnlyThoseNearTheScreenAreDecoded) {
+    constexpr int kPictures = 600;
+    fillFolder(kPictures);
+    // Newest of all, so on the first screen: a JPEG start and nothing after it.
+    writeFile(pictures_ + "/broken.jpg", "\xFF\xD8\xFF\xE0 not a picture");
+    fs::last_write_time(pictures_ + "/broken.jpg", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    writeFile(pictures_ + "/notes.txt", "not offered");
+
+    auto picker = showPicker();
+    ASSERT_EQ(picker->offeredFiles().size(), kPictures + 1u);
+    EXPECT_EQ(picker->offeredFiles()[0], pictures_ + "/broken.jpg");
+    auto grid = picker->gridView();
+    ASSERT_TRUE(grid);
+    // The grid is there before any thumbnail: they arrive through the run loop.
+    const size_t onScreen = cellsOnScreen(*picker);
+    EXPECT_GT(onScreen, 20u);
+    EXPECT_LE(onScreen, 40u) << "only the cells on screen are views";
+    for (size_t i = 0; i < onScreen; ++i) EXPECT_FALSE(picker->cellForFile(i)->image());
+    EXPECT_EQ(picker->thumbnailLoader()->cachedCount(), 0u);
+
+    ASSERT_TRUE(runUntil([&] { return screenLoaded(*picker); }));
+    auto broken = picker->cellForFile(0);
+    EXPECT_FALSE(broken->image());
+    EXPECT_FALSE(broken->subviews().front()->isHidden()) << "the placeholder says it cannot be read";
+    auto photo = picker->cellForFile(1)->image();
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->pixelWidth(), 155) << "cut to the cell's pixels";
+    EXPECT_EQ(photo->pixelHeight(), 155);
+    const size_t rowsNear = onScreen / ImagePickerController::kColumns + ImagePickerController::kRowsAhead +
+                            ImagePickerController::kRowsBehind + 1;
+    EXPECT_LE(picker->thumbnailLoader()->decodesStarted(), rowsNear * ImagePickerController::kColumns);
+
+    // Scrolling to the far end decodes what comes on screen there, and the cache stays bounded.
+    const double bottom = grid->contentSize().height - grid->bounds().height();
+    for (double y = 0; y <= bottom; y += grid->bounds().height() / 2) {
+        grid->setContentOffset({0, y});
+        ASSERT_TRUE(runUntil([&] { return screenLoaded(*picker); })) << y;
+    }
+    grid->setContentOffset({0, bottom});
+    ASSERT_TRUE(runUntil([&] { return screenLoaded(*picker); }));
+    EXPECT_TRUE(picker->cellForFile(kPictures));
+    EXPECT_FALSE(picker->cellForFile(0));
+    EXPECT_LE(picker->thumbnailLoader()->cachedCount(), ImagePickerController::kCachedThumbnails);
+    EXPECT_LE(cellsOnScreen(*picker), 40u);
+
+    // Back at the top the cache may have let the first screen go: it is decoded again.
+    grid->setContentOffset({0, 0});
+    ASSERT_TRUE(runUntil([&] { return screenLoaded(*picker); }));
+    EXPECT_TRUE(picker->cellForFile(1)->image());
+
+    // Tapping the placeholder says the picture cannot be read.
+    window_->tapAt({20, 64 + 20});
+    advance(1);
+    auto alerts = AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), std::string("无法读取这张图片"));
+}
+
+TEST_F(ImagePickerControllerTest, AnEmptyOrMissingFolderSaysWhichFolderAndHowToChooseAnother) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;  // none: the folder is missing
+        bool exists;
+        const char* firstLine;
+    };
+    const Case cases[] = {
+        {"missing", {}, false, "找不到相册文件夹"},
+        {"empty", {}, true, "相册里还没有照片"},
+        {"no pictures", {"notes.txt", "clip.mp4"}, true, "相册里还没有照片"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pictures_);
+        if (c.exists) fs::create_directories(pictures_);
+        for (const auto& file : c.files) writeFile(pictures_ + "/" + file, "not a picture");
+        auto picker = showPicker();
+        EXPECT_TRUE(picker->offeredFiles().empty());
+        EXPECT_FALSE(picker->gridView());
+        auto label = picker->emptyFolderLabel();
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(label->window()) << "on screen";
+        const std::string text = label->text().value_or("");
+        EXPECT_EQ(text.rfind(c.firstLine, 0), 0u) << text;
+        EXPECT_NE(text.find(pictures_), std::string::npos) << text;
+        EXPECT_NE(text.find("VELMORA_PICTURES"), std::string::npos) << text;
+    }
+}
+
+}  // namespace
