@@ -10,6 +10,7 @@
 
 #include "platform/ui/Image.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/InterlacedPng.h"
 #include "tests/support/ProgramTest.h"
 
 using velmora::test::ChildProcess;
@@ -64,8 +65,9 @@ protected:
 };
 
 TEST_F(CustomBackgroundE2ETest, PickCropShowRestore) {
+    // Interlaced and larger than the screen: decoded whole, then reduced.
     const std::string picture = home() + "/Pictures/magenta.png";
-    auto bytes = platform::Image::filled(900, 1400, platform::Color::rgba(1, 0, 1))->pngRepresentation();
+    auto bytes = velmora::test::interlacedPng(*platform::Image::filled(900, 1400, platform::Color::rgba(1, 0, 1)));
     writeFile(picture, std::string(bytes.begin(), bytes.end()));
 
     ChildProcess app;

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageCropViewController.h"
 #include "platform/ui/ImagePickerController.h"
 #include "tests/platform/shell/ShellTestSupport.h"
+#include "tests/support/InterlacedPng.h"
 
 using namespace platform;
 
@@ -57,6 +58,15 @@ TEST_F(PictureCommandsTest, PickGoesToTheShownPickerOnly) {
     EXPECT_EQ(answers[3], "ok");
     ASSERT_EQ(delegate->picked.size(), 1u);
     EXPECT_EQ(delegate->picked[0]->pixelWidth(), 40);
+
+    // An interlaced PNG larger than the screen comes reduced to cover its 640 x 1136 pixels.
+    const std::string interlaced = home() + "/interlaced.png";
+    auto adam7 = velmora::test::interlacedPng(*Image::filled(800, 1400, Color::rgba(0, 0, 1)));
+    writeFile(interlaced, std::string(adam7.begin(), adam7.end()));
+    EXPECT_EQ(run({"pick " + interlaced}), std::vector<std::string>{"ok"});
+    ASSERT_EQ(delegate->picked.size(), 2u);
+    EXPECT_EQ(delegate->picked[1]->pixelWidth(), 650);
+    EXPECT_EQ(delegate->picked[1]->pixelHeight(), 1136);
 }
 
 TEST_F(PictureCommandsTest, DragAndWheelMoveAndScaleThePictureOnTheCropScreen) {
