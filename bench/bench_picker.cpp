@@ -1,0 +1,261 @@
+// The photo picker over a pictures folder of 2,000 phone photos (12 Mpx JPEGs, hard links of two
+// generated ones): the time until its grid is on screen (target under 100 ms), until the first
+// screen of thumbnails is (target under 1 s), the frames of the grid scrolling while thumbnails
+// arrive (target under 4 ms at 2x) and the peak memory of it all (target under 200 MB). Beside
+// them, in the same run: listing the folder, one full decode of one photo, one thumbnail decode
+// and a blank full-screen paint.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/shell/Renderer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Window.h"
+#include "tests/support/BigPhoto.h"
+#include "tests/support/ScopedTestEnvironment.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kPhotos = 2000;
+constexpr int kOpenings = 7;
+std::string gPictures;
+std::vector<std::string> gOriginals;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+// "VmHWM" (peak) or "VmRSS" (now) of this process, in MB.
+double memoryMb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field + ":", 0) == 0) return std::stod(line.substr(field.size() + 1)) / 1024.0;
+    return -1;
+}
+
+// The peak starts again from what is resident now.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+bool makeFolder(const std::string& home) {
+    gPictures = home + "/Pictures";
+    fs::create_directories(gPictures);
+    // A portrait and a landscape phone photo.
+    const std::pair<int, int> sizes[] = {{3024, 4032}, {4032, 3024}};
+    for (const auto& [w, h] : sizes) {
+        gOriginals.push_back(home + "/photo" + std::to_string(w) + ".jpg");
+        if (!velmora::test::writeBigPhoto(gOriginals.back(), w, h)) return false;
+    }
+    for (int i = 0; i < kPhotos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/IMG_%04d.jpg", i);
+        std::error_code ec;
+        fs::create_hard_link(gOriginals[static_cast<size_t>(i) % gOriginals.size()], gPictures + name, ec);
+        if (ec) return false;
+    }
+    setenv("VELMORA_PICTURES", gPictures.c_str(), 1);
+    return true;
+}
+
+bool screenLoaded(const platform::ImagePickerController& picker) {
+    auto loader = picker.thumbnailLoader();
+    if (!loader) return false;
+    for (size_t i = 0; i < picker.offeredFiles().size(); ++i) {
+        auto cell = picker.cellForFile(i);
+        if (cell && !cell->image() && !loader->isUnreadable(picker.offeredFiles()[i])) return false;
+    }
+    return true;
+}
+
+struct Opening {
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<platform::ImagePickerController> picker;
+    double gridMs = 0;
+    double firstScreenMs = 0;
+};
+
+// The picker as it opens: its view loaded into a window and drawn, then run until every cell on
+// screen shows its thumbnail.
+Opening open(platform::Renderer& renderer) {
+    Opening o;
+    auto started = Clock::now();
+    o.picker = std::make_shared<platform::ImagePickerController>();
+    o.window = std::make_shared<platform::Window>();
+    o.window->setRootViewController(o.picker);
+    o.window->makeKeyAndVisible();
+    platform::markDisplayDirty();
+    renderer.renderScreen(*o.window);
+    o.gridMs = msSince(started);
+    platform::RunLoop::main().runUntil([&] { return screenLoaded(*o.picker); }, 30);
+    platform::markDisplayDirty();
+    renderer.renderScreen(*o.window);
+    o.firstScreenMs = screenLoaded(*o.picker) ? msSince(started) : -1;
+    return o;
+}
+
+// Lets the decodes of a closed picker finish before the next measurement.
+void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+
+// Frames of a fresh picker scrolled at a steady 16 points a frame, one every 1/60 s, while its
+// thumbnails arrive: each frame takes the new offset, the thumbnails that came back and a draw.
+std::vector<double> scrollFrames(platform::Renderer& renderer, size_t& loadedDuring) {
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    auto window = std::make_shared<platform::Window>();
+    window->setRootViewController(picker);
+    window->makeKeyAndVisible();
+    auto grid = picker->gridView();
+    std::vector<double> frames;
+    if (!grid) return frames;
+    const size_t before = picker->thumbnailLoader()->decodesStarted();
+    auto next = Clock::now();
+    for (int frame = 0; frame < 600; ++frame) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::microseconds(16667);
+        auto started = Clock::now();
+        grid->setContentOffset({0, 16.0 * frame});
+        platform::RunLoop::main().runOnce(0);
+        platform::markDisplayDirty();
+        renderer.renderScreen(*window);
+        frames.push_back(msSince(started));
+    }
+    loadedDuring = picker->thumbnailLoader()->decodesStarted() - before;
+    return frames;
+}
+
+// References.
+void BM_ListFolder(benchmark::State& state) {
+    for (auto _ : state) {
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(gPictures)) {
+            files += entry.is_regular_file() ? 1 : 0;
+            benchmark::DoNotOptimize(entry.last_write_time());
+        }
+        benchmark::DoNotOptimize(files);
+    }
+}
+BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_FullDecodeOfOnePhoto(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(platform::Image::imageWithContentsOfFile(gOriginals[0]));
+}
+BENCHMARK(BM_FullDecodeOfOnePhoto)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ThumbnailDecodeOfOnePhoto(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(platform::Image::imageWithContentsOfFile(gOriginals[0], platform::Size{155, 155}));
+}
+BENCHMARK(BM_ThumbnailDecodeOfOnePhoto)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PaintBlankScreen(benchmark::State& state) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136);
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_PaintBlankScreen)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> medianMs;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.aggregate_name == "median") medianMs[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string home = velmora::test::makeTempDir("velmora-bench-picker");
+    setenv("VELMORA_HOME", home.c_str(), 1);
+    platform::DebugConsole::setQuiet(true);
+    if (!makeFolder(home)) {
+        std::printf("picker: could not make the pictures folder\n");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double list = reporter.medianMs["BM_ListFolder"];
+    const double full = reporter.medianMs["BM_FullDecodeOfOnePhoto"];
+    const double thumb = reporter.medianMs["BM_ThumbnailDecodeOfOnePhoto"];
+    const double blank = reporter.medianMs["BM_PaintBlankScreen"];
+
+    const double residentBefore = memoryMb("VmRSS");
+    resetPeakMemory();
+    platform::Renderer renderer;
+    std::vector<double> grid, firstScreen;
+    size_t onScreen = 0;
+    for (int i = 0; i < kOpenings; ++i) {
+        Opening o = open(renderer);
+        if (o.firstScreenMs < 0) {
+            std::printf("picker: first screen of thumbnails not measured (they did not arrive)\n");
+            return 1;
+        }
+        grid.push_back(o.gridMs);
+        firstScreen.push_back(o.firstScreenMs);
+        onScreen = 0;
+        for (size_t c = 0; c < o.picker->offeredFiles().size(); ++c) onScreen += o.picker->cellForFile(c) ? 1 : 0;
+        o = Opening{};
+        settle();
+    }
+    size_t decodedWhileScrolling = 0;
+    const std::vector<double> frames = scrollFrames(renderer, decodedWhileScrolling);
+    settle();
+    const double peak = memoryMb("VmHWM");
+
+    std::printf("\nthe picker over %d photos of 12 Mpx, %d openings:\n", kPhotos, kOpenings);
+    std::printf("open the picker, grid on screen: median %.1f ms (target < 100 ms), listing the folder alone %.1f ms\n",
+                median(grid), list);
+    std::printf(
+        "open the picker, first screen of %zu thumbnails: median %.0f ms (target < 1000 ms), one full decode of one "
+        "photo %.0f ms, one thumbnail decode %.1f ms\n",
+        onScreen, median(firstScreen), full, thumb);
+    std::printf(
+        "scroll the grid while thumbnails arrive, one frame at 2x: median %.2f ms (target < 4 ms), 95th percentile "
+        "%.2f ms, worst %.2f ms over %zu frames with %zu decodes; a blank full-screen paint %.2f ms\n",
+        median(frames), percentile(frames, 0.95),
+        frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), frames.size(), decodedWhileScrolling,
+        blank);
+    std::printf(
+        "the picker opened %d times and scrolled: peak memory %.0f MB (target < 200 MB), resident before %.0f MB\n",
+        kOpenings, peak, residentBefore);
+    benchmark::Shutdown();
+    return 0;
+}
