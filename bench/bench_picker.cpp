@@ -3,9 +3,8 @@
 // screen of thumbnails is (target under 1 s), the frames of the grid scrolling while thumbnails
 // arrive (target under 4 ms at 2x) and the peak memory of it all (target under 200 MB). Beside
 // them, in the same run: listing the folder, one full decode of one photo, one thumbnail decode
-// and a blank full-screen paint.
+// and frames scrolling back over thumbnails already cached.
 #include <benchmark/benchmark.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "platform/shell/Renderer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/BigPhoto.h"
 #include "tests/support/ScopedTestEnvironment.h"
@@ -124,79 +124,89 @@ Opening open(platform::Renderer& renderer) {
 // Lets the decodes of a closed picker finish before the next measurement.
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
-// Frames of a fresh picker scrolled at a steady 16 points a frame, one every 1/60 s, while its
-// thumbnails arrive: each frame takes the new offset, the thumbnails that came back and a draw.
-std::vector<double> scrollFrames(platform::Renderer& renderer, size_t& loadedDuring) {
+struct Scroll {
+    std::vector<double> loading;  // frames while thumbnails arrive
+    std::vector<double> cached;   // frames back over rows whose thumbnails are cached
+    size_t decodes = 0;
+};
+
+// One frame: the new offset, the thumbnails that came back, a draw.
+double frameAt(platform::Renderer& renderer, platform::Window& window, platform::ScrollView& grid, double y) {
+    auto started = Clock::now();
+    grid.setContentOffset({0, y});
+    platform::RunLoop::main().runOnce(0);
+    platform::markDisplayDirty();
+    renderer.renderScreen(window);
+    return msSince(started);
+}
+
+// A fresh picker scrolled down at a steady 16 points a frame, one frame every 1/60 s, while its
+// thumbnails arrive; then back up over the last four screens, whose thumbnails are cached.
+Scroll scroll(platform::Renderer& renderer) {
+    Scroll result;
     auto picker = std::make_shared<platform::ImagePickerController>();
     auto window = std::make_shared<platform::Window>();
     window->setRootViewController(picker);
     window->makeKeyAndVisible();
     auto grid = picker->gridView();
-    std::vector<double> frames;
-    if (!grid) return frames;
-    const size_t before = picker->thumbnailLoader()->decodesStarted();
+    if (!grid) return result;
+    constexpr int kFrames = 600, kBack = 120;
+    constexpr double kStep = 16;
     auto next = Clock::now();
-    for (int frame = 0; frame < 600; ++frame) {
+    auto paced = [&next] {
         std::this_thread::sleep_until(next);
         next += std::chrono::microseconds(16667);
-        auto started = Clock::now();
-        grid->setContentOffset({0, 16.0 * frame});
-        platform::RunLoop::main().runOnce(0);
-        platform::markDisplayDirty();
-        renderer.renderScreen(*window);
-        frames.push_back(msSince(started));
+    };
+    for (int frame = 0; frame < kFrames; ++frame) {
+        paced();
+        result.loading.push_back(frameAt(renderer, *window, *grid, kStep * frame));
     }
-    loadedDuring = picker->thumbnailLoader()->decodesStarted() - before;
-    return frames;
+    result.decodes = picker->thumbnailLoader()->decodesStarted();
+    platform::RunLoop::main().runUntil([&] { return screenLoaded(*picker); }, 30);
+    for (int frame = kFrames - 1; frame >= kFrames - kBack; --frame) {
+        paced();
+        result.cached.push_back(frameAt(renderer, *window, *grid, kStep * frame));
+    }
+    return result;
 }
 
-// References.
-void BM_ListFolder(benchmark::State& state) {
+// References, each iteration timed on its own.
+std::map<std::string, std::vector<double>> gSamples;
+
+template <typename Work>
+void timeEach(benchmark::State& state, const std::string& name, Work work) {
     for (auto _ : state) {
+        auto started = Clock::now();
+        work();
+        const double ms = msSince(started);
+        state.SetIterationTime(ms / 1000);
+        gSamples[name].push_back(ms);
+    }
+}
+
+void BM_ListFolder(benchmark::State& state) {
+    timeEach(state, "list", [] {
         size_t files = 0;
         for (const auto& entry : fs::directory_iterator(gPictures)) {
             files += entry.is_regular_file() ? 1 : 0;
             benchmark::DoNotOptimize(entry.last_write_time());
         }
         benchmark::DoNotOptimize(files);
-    }
+    });
 }
-BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListFolder)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 void BM_FullDecodeOfOnePhoto(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(platform::Image::imageWithContentsOfFile(gOriginals[0]));
+    timeEach(state, "full", [] { benchmark::DoNotOptimize(platform::Image::imageWithContentsOfFile(gOriginals[0])); });
 }
-BENCHMARK(BM_FullDecodeOfOnePhoto)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FullDecodeOfOnePhoto)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_ThumbnailDecodeOfOnePhoto(benchmark::State& state) {
-    for (auto _ : state)
+    timeEach(state, "thumbnail", [] {
         benchmark::DoNotOptimize(platform::Image::imageWithContentsOfFile(gOriginals[0], platform::Size{155, 155}));
+    });
 }
-BENCHMARK(BM_ThumbnailDecodeOfOnePhoto)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_PaintBlankScreen(benchmark::State& state) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 1136);
-    for (auto _ : state) {
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-        benchmark::ClobberMemory();
-    }
-    cairo_surface_destroy(surface);
-}
-BENCHMARK(BM_PaintBlankScreen)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> medianMs;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.aggregate_name == "median") medianMs[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
+BENCHMARK(BM_ThumbnailDecodeOfOnePhoto)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
 }  // namespace
 
@@ -210,12 +220,10 @@ int main(int argc, char** argv) {
     }
 
     benchmark::Initialize(&argc, argv);
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double list = reporter.medianMs["BM_ListFolder"];
-    const double full = reporter.medianMs["BM_FullDecodeOfOnePhoto"];
-    const double thumb = reporter.medianMs["BM_ThumbnailDecodeOfOnePhoto"];
-    const double blank = reporter.medianMs["BM_PaintBlankScreen"];
+    benchmark::RunSpecifiedBenchmarks();
+    const double list = median(gSamples["list"]);
+    const double full = median(gSamples["full"]);
+    const double thumb = median(gSamples["thumbnail"]);
 
     const double residentBefore = memoryMb("VmRSS");
     resetPeakMemory();
@@ -235,8 +243,8 @@ int main(int argc, char** argv) {
         o = Opening{};
         settle();
     }
-    size_t decodedWhileScrolling = 0;
-    const std::vector<double> frames = scrollFrames(renderer, decodedWhileScrolling);
+    const Scroll scrolled = scroll(renderer);
+    const std::vector<double>& frames = scrolled.loading;
     settle();
     const double peak = memoryMb("VmHWM");
 
@@ -249,10 +257,10 @@ int main(int argc, char** argv) {
         onScreen, median(firstScreen), full, thumb);
     std::printf(
         "scroll the grid while thumbnails arrive, one frame at 2x: median %.2f ms (target < 4 ms), 95th percentile "
-        "%.2f ms, worst %.2f ms over %zu frames with %zu decodes; a blank full-screen paint %.2f ms\n",
+        "%.2f ms, worst %.2f ms over %zu frames with %zu decodes; back over cached thumbnails median %.2f ms\n",
         median(frames), percentile(frames, 0.95),
-        frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), frames.size(), decodedWhileScrolling,
-        blank);
+        frames.empty() ? 0.0 : *std::max_element(frames.begin(), frames.end()), frames.size(), scrolled.decodes,
+        median(scrolled.cached));
     std::printf(
         "the picker opened %d times and scrolled: peak memory %.0f MB (target < 200 MB), resident before %.0f MB\n",
         kOpenings, peak, residentBefore);

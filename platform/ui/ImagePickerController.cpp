@@ -153,8 +153,10 @@ void ImagePickerController::layoutVisibleCells() {
     lastOffset_ = top;
     const long rows = static_cast<long>((files_.size() + kColumns - 1) / kColumns);
     const long firstRow = std::max(0L, static_cast<long>(std::floor((top - kSpacing) / pitch)));
-    const long lastRow = std::min(rows - 1, static_cast<long>(std::floor((top + grid_->bounds().height()) / pitch)));
-    auto firstOf = [](long row) { return static_cast<size_t>(row) * kColumns; };
+    // Pulled far past an edge, no row is on screen: lastRow is then firstRow - 1.
+    const long lastRow =
+        std::clamp(static_cast<long>(std::floor((top + grid_->bounds().height()) / pitch)), firstRow - 1, rows - 1);
+    auto firstOf = [](long row) { return static_cast<size_t>(std::max(0L, row)) * kColumns; };
     const size_t first = firstOf(firstRow), end = std::min(files_.size(), firstOf(lastRow + 1));
 
     for (auto it = visibleCells_.begin(); it != visibleCells_.end();) {
@@ -180,7 +182,7 @@ void ImagePickerController::layoutVisibleCells() {
     }
     // Ahead in the direction of travel first, then a row behind.
     auto wantRows = [&](long from, long to) {
-        for (size_t i = firstOf(std::max(0L, from)); i < std::min(files_.size(), firstOf(std::min(rows, to))); ++i)
+        for (size_t i = firstOf(from); i < std::min(files_.size(), firstOf(std::min(rows, to))); ++i)
             wanted.push_back(files_[i]);
     };
     const long above = scrollingUp_ ? kRowsAhead : kRowsBehind, below = scrollingUp_ ? kRowsBehind : kRowsAhead;

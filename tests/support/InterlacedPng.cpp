@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <cmath>
+
 namespace velmora::test {
 
 namespace {
@@ -20,7 +22,7 @@ std::vector<std::vector<std::uint8_t>> rgbaRows(const platform::Image& image) {
         for (int x = 0; x < image.pixelWidth(); ++x) {
             const platform::Color c = image.pixelAt(x, y).value_or(platform::Color::clearColor());
             for (float channel : {c.red, c.green, c.blue, c.alpha})
-                row.push_back(static_cast<std::uint8_t>(channel * 255.0f + 0.5f));
+                row.push_back(static_cast<std::uint8_t>(std::lround(channel * 255.0f)));
         }
     }
     return rows;
@@ -32,6 +34,7 @@ std::vector<std::uint8_t> interlacedPng(const platform::Image& image) {
     std::vector<std::uint8_t> out;
     auto rows = rgbaRows(image);
     std::vector<png_bytep> pointers;
+    pointers.reserve(rows.size());
     for (auto& row : rows) pointers.push_back(row.data());
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);

@@ -107,9 +107,10 @@ TEST_F(ImagePickerControllerTest, ManyPicturesShowAtOnceAndOnlyThoseNearTheScree
 
     // Scrolling to the far end decodes what comes on screen there, and the cache stays bounded.
     const double bottom = grid->contentSize().height - grid->bounds().height();
-    for (double y = 0; y <= bottom; y += grid->bounds().height() / 2) {
-        grid->setContentOffset({0, y});
-        ASSERT_TRUE(runUntil([&] { return screenLoaded(*picker); })) << y;
+    const int halfScreens = static_cast<int>(bottom / (grid->bounds().height() / 2));
+    for (int step = 0; step <= halfScreens; ++step) {
+        grid->setContentOffset({0, step * grid->bounds().height() / 2});
+        ASSERT_TRUE(runUntil([&] { return screenLoaded(*picker); })) << step;
     }
     grid->setContentOffset({0, bottom});
     ASSERT_TRUE(runUntil([&] { return screenLoaded(*picker); }));
@@ -117,6 +118,12 @@ TEST_F(ImagePickerControllerTest, ManyPicturesShowAtOnceAndOnlyThoseNearTheScree
     EXPECT_FALSE(picker->cellForFile(0));
     EXPECT_LE(picker->thumbnailLoader()->cachedCount(), ImagePickerController::kCachedThumbnails);
     EXPECT_LE(cellsOnScreen(*picker), 40u);
+
+    // Pulled far past either edge, no row is on screen.
+    for (double y : {-2000.0, bottom + 2000}) {
+        grid->setContentOffset({0, y});
+        EXPECT_EQ(cellsOnScreen(*picker), 0u) << y;
+    }
 
     // Back at the top the cache may have let the first screen go: it is decoded again.
     grid->setContentOffset({0, 0});
