@@ -38,6 +38,13 @@ bool settingIsTrue(const Value& value) {
 
 constexpr double kMessageMargin = 24;
 
+bool hasPictureExtension(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return extension == ".jpg" || extension == ".jpeg" || extension == ".png";
+}
+
 // Only the first bytes are read: the folder may hold thousands of files.
 bool startsAsPicture(const fs::path& path) {
     std::uint8_t head[8];
@@ -74,7 +81,10 @@ void ImagePickerController::collectFiles() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(picturesDirectory(), ec)) {
         std::error_code entryError;
-        if (!entry.is_regular_file(entryError) || !startsAsPicture(entry.path())) continue;
+        // A picture's name is taken at its word: opening thousands of photos to check would
+        // hold the grid back. What turns out to be no picture shows a placeholder.
+        if (!entry.is_regular_file(entryError) || !(hasPictureExtension(entry.path()) || startsAsPicture(entry.path())))
+            continue;
         found.emplace_back(entry.last_write_time(entryError), entry.path().string());
     }
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {

@@ -17,8 +17,8 @@ namespace platform {
 enum class ImagePickerControllerSourceType { PhotoLibrary = 0, Camera = 1, SavedPhotosAlbum = 2 };
 
 // Picks a picture. The photo library is the user's pictures folder (VELMORA_PICTURES, else
-// XDG_PICTURES_DIR, else ~/Pictures), shown as a grid of thumbnails, newest first; files that do
-// not start as a PNG or a JPEG are not offered. There is no camera on a desktop unless the
+// XDG_PICTURES_DIR, else ~/Pictures), shown as a grid of thumbnails, newest first: files named
+// .png, .jpg or .jpeg, and others that start as a PNG or a JPEG does. There is no camera on a desktop unless the
 // setting StandIn/CameraAvailable says so; then it shows the same folder. Pictures from the
 // folder are untrusted: each is decoded no larger than the screen needs.
 // The grid shows at once, however many pictures the folder holds: only the cells on screen are

@@ -253,30 +253,37 @@ TEST_F(CustomBackgroundTest, PickerOffersPicturesNewestFirstAndMarksUnreadableOn
             break;
         }
     const auto now = fs::file_time_type::clock::now();
-    const std::pair<std::string, Bytes> files[] = {
-        {"old.png", good->pngRepresentation()},
-        {"new.jpg", jpeg},
-        {"notes.png", Bytes{'n', 'o', 't', 'e', 's'}},
-        {"cut.jpg", Bytes(jpeg.data(), jpeg.data() + jpeg.size() / 2)},
-        {"huge.jpg", huge},
+    struct File {
+        const char* name;
+        Bytes bytes;
+        int hoursOld;
     };
-    int age = 5;
-    for (const auto& [name, bytes] : files)
-        fs::last_write_time(addPicture(name, bytes), now - std::chrono::hours(age--));
+    const File files[] = {
+        {"notes.txt", Bytes{'n', 'o', 't', 'e', 's'}, 7},
+        {"scan", jpeg, 6},
+        {"old.png", good->pngRepresentation(), 5},
+        {"new.jpg", jpeg, 4},
+        {"notes.png", Bytes{'n', 'o', 't', 'e', 's'}, 3},
+        {"cut.jpg", Bytes(jpeg.data(), jpeg.data() + jpeg.size() / 2), 2},
+        {"huge.jpg", huge, 1},
+    };
+    for (const auto& file : files)
+        fs::last_write_time(addPicture(file.name, file.bytes), now - std::chrono::hours(file.hoursOld));
     answerSheet(1);
     auto picker = shownPicker();
     ASSERT_TRUE(picker);
-    // Only the start of each file is read to offer it: the cut and the oversized picture show a
-    // placeholder once their thumbnails have been tried.
-    const std::vector<std::string> offered{pictures_ + "/huge.jpg", pictures_ + "/cut.jpg", pictures_ + "/new.jpg",
-                                           pictures_ + "/old.png"};
+    // A picture's name is taken at its word, other files are offered when they start as a
+    // picture does: the cut, the oversized and the misnamed ones show a placeholder once their
+    // thumbnails have been tried.
+    const std::vector<std::string> offered{pictures_ + "/huge.jpg", pictures_ + "/cut.jpg", pictures_ + "/notes.png",
+                                           pictures_ + "/new.jpg",  pictures_ + "/old.png", pictures_ + "/scan"};
     EXPECT_EQ(picker->offeredFiles(), offered);
     auto loader = picker->thumbnailLoader();
     ASSERT_TRUE(runUntil([&] { return loader->cachedCount() == offered.size(); }));
     for (size_t i = 0; i < offered.size(); ++i) {
         auto cell = picker->cellForFile(i);
         ASSERT_TRUE(cell) << i;
-        const bool readable = i >= 2;
+        const bool readable = i >= 3;
         EXPECT_EQ(cell->image() != nullptr, readable) << offered[i];
         EXPECT_EQ(cell->subviews().front()->isHidden(), readable) << offered[i];
     }
