@@ -265,5 +265,7 @@ int main(int argc, char** argv) {
         "the picker opened %d times and scrolled: peak memory %.0f MB (target < 200 MB), resident before %.0f MB\n",
         kOpenings, peak, residentBefore);
     benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(home, ec);
     return 0;
 }
