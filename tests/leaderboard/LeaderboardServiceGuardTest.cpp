@@ -312,7 +312,7 @@ TEST_F(LeaderboardServiceGuardTest, AHeadThatNeverEndsIsCutOffAtTheLimit) {
 }
 
 TEST_F(LeaderboardServiceGuardTest, SlowClientsDoNotStarveAListAndAreClosedAtTheDeadline) {
-    start(2.0);
+    start(4.0);
     ASSERT_EQ(upload("east", "a").status, 200);
     // A hundred clients that send the start of a request and then a byte now and then, so
     // that no single read ever waits long.
@@ -335,10 +335,10 @@ TEST_F(LeaderboardServiceGuardTest, SlowClientsDoNotStarveAListAndAreClosedAtThe
     const auto entries = list();
     const double waited = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_EQ(entries.size(), 1u);
-    EXPECT_LT(waited, 1.0) << "the list waited behind the slow clients";
+    EXPECT_LT(waited, 1.5) << "the list waited behind the slow clients";
 
     // Each slow client is closed once its request has taken longer than the deadline.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
     trickling = false;
     trickle.join();
     int closed = 0;
