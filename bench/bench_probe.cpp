@@ -1,5 +1,6 @@
-// One probe cycle over 1,000 records: the main thread's CPU time per record, and how long
-// the startConnect pass holds the main thread compared with how long the answers take.
+// One probe cycle over 1,000 records: the main thread's CPU time per record beside the whole
+// process's (the probes' other threads too), and how long the startConnect pass holds the main
+// thread compared with how long the answers take.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -23,11 +24,15 @@ constexpr int kRecords = 1000;
 using Records = std::vector<std::shared_ptr<ServerObject>>;
 using velmora::test::LocalTcpListener;
 
-double threadCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(clock, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+// The main thread's CPU time, and the whole process's (every thread the probes use).
+double threadCpuSeconds() { return cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
+double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -77,21 +82,23 @@ void BM_ProbeCycleRefused(benchmark::State& state) {
     std::vector<int> ports(16);
     for (auto& port : ports) port = LocalTcpListener::refusedPort();
     Records records = makeRecords(ports);
-    double cpu = 0, pass = 0, answers = 0;
+    double cpu = 0, processCpu = 0, pass = 0, answers = 0;
     std::vector<double> calls;
     for (auto _ : state) {
         platform::DebugConsole::startCapture();
-        const double cpu0 = threadCpuSeconds(), wall0 = wallSeconds();
+        const double cpu0 = threadCpuSeconds(), process0 = processCpuSeconds(), wall0 = wallSeconds();
         for (const auto& r : records) r->stopConnect();
         pass += startPass(records, calls);
         bool done = platform::RunLoop::main().runUntil([] { return endedAttempts() >= kRecords; }, 30.0);
         answers += wallSeconds() - wall0;
         cpu += threadCpuSeconds() - cpu0;
+        processCpu += processCpuSeconds() - process0;
         if (!done) state.SkipWithError("not every attempt ended");
     }
     for (const auto& r : records) r->stopConnect();
     const double n = static_cast<double>(state.iterations());
     state.counters["cpu_us_per_record"] = cpu / n / kRecords * 1e6;
+    state.counters["process_cpu_us_per_record"] = processCpu / n / kRecords * 1e6;
     state.counters["pass_us_per_record"] = pass / n / kRecords * 1e6;
     state.counters["all_answers_ms"] = answers / n * 1e3;
     reportCalls(state, calls);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -103,8 +104,11 @@ public:
     }
 };
 
-long clockTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+// CPU time (user and system) in clock ticks: of the whole process, or, with `thread`, of that
+// thread alone (the main thread's id is the process id).
+long clockTicks(pid_t pid, std::optional<pid_t> thread = std::nullopt) {
+    std::ifstream in("/proc/" + std::to_string(pid) +
+                     (thread ? "/task/" + std::to_string(*thread) + "/stat" : std::string("/stat")));
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // Fields after the command name, which may hold blanks, start behind the last ')'.
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
@@ -156,13 +160,18 @@ void measureWindowApplication(const std::string& home) {
         return;
     }
     constexpr double kSeconds = 10;
-    long before = clockTicks(*pid);
+    long before = clockTicks(*pid), mainBefore = clockTicks(*pid, *pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));  // the measurement itself
-    long after = clockTicks(*pid);
+    long after = clockTicks(*pid), mainAfter = clockTicks(*pid, *pid);
     long peak = peakMemoryKb(*pid);
-    double cpu = 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) / kSeconds;
-    std::printf("window application, monitoring 5 servers: idle CPU %.2f %% of one core over %.0f s (target < 2 %%)\n",
-                cpu, kSeconds);
+    auto percent = [&](long ticks) {
+        return 100.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) / kSeconds;
+    };
+    // The target holds for the whole process (every thread); the main thread's share beside it.
+    std::printf(
+        "window application, monitoring 5 servers: idle CPU %.2f %% of one core over %.0f s, whole process "
+        "(target < 2 %%); main thread %.2f %%\n",
+        percent(after - before), kSeconds, percent(mainAfter - mainBefore));
     std::printf("window application: peak memory %.1f MB (target < 120 MB)\n", static_cast<double>(peak) / 1024.0);
     velmora.command("quit");
     velmora.waitExit(20);

@@ -1,8 +1,10 @@
 // Start-up as a whole process: from the exec of `velmora --headless` on a first launch (a fresh
 // home folder) until it has quit on its first command, next to a trivial program (/bin/true)
 // started the same way, alternating in the same run; medians printed (target < 50 ms). The same
-// with a phone photo (3024 x 4032) as "bg.png". And the headless program's own peak memory over
-// one second, with and without that photo (target < 40 MB).
+// with a phone photo (3024 x 4032, photo-like, stored as the application stores it: JPEG at
+// quality 1.0) as "bg.png". And the headless program's own peak memory over one second, with and
+// without that photo (target < 40 MB). Every launch runs with the shipped settings: the
+// advertisement and the sound as they ship.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -78,9 +80,19 @@ private:
 
 using Prepare = std::function<void(const std::string& home)>;
 
+// The photo is made once and copied into each home.
+std::string gBigPhoto;
+double gBigPhotoMB = 0;
+
 void writeBigPhotoInto(const std::string& home) {
+    if (gBigPhoto.empty()) {
+        gBigPhoto = gFolder + "/bg.png";
+        velmora::test::writeBigPhoto(gBigPhoto);
+        std::error_code ignored;
+        gBigPhotoMB = static_cast<double>(std::filesystem::file_size(gBigPhoto, ignored)) / (1024.0 * 1024.0);
+    }
     std::filesystem::create_directories(home + "/Documents");
-    velmora::test::writeBigPhoto(home + "/Documents/bg.png");
+    std::filesystem::copy_file(gBigPhoto, home + "/Documents/bg.png");
 }
 
 // Whole-process launches in fresh homes that `prepare` fills first (before the clock starts).
@@ -160,11 +172,13 @@ double median(std::vector<double> samples) {
 
 int main(int argc, char** argv) {
     gFolder = velmora::test::makeTempDir("velmora-bench-startup-files");
-    // No sound, no full-screen advertisement to wait for, and no display whatever the session has.
-    std::ofstream(gFolder + "/info.json") << R"({"StandIn": {"AdvertisementReady": false}})";
+    // The shipped settings, as a user meets them: the full-screen advertisement as it ships
+    // (ready, so it is presented and its countdown started) and the sound as it ships (the
+    // audio session made active on whatever output the machine has). Only the display is
+    // withheld, whatever the session has: the program runs headless.
     std::ofstream(gFolder + "/quit.txt") << "quit\n";
-    setenv("VELMORA_INFO", (gFolder + "/info.json").c_str(), 1);
-    setenv("VELMORA_AUDIO", "none", 1);
+    unsetenv("VELMORA_INFO");
+    unsetenv("VELMORA_AUDIO");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
 
@@ -178,8 +192,10 @@ int main(int argc, char** argv) {
             "over %zu launches (target < 50 ms); a trivial program started the same way %.1f ms\n",
             median(gStartupMs), gStartupMs.size(), median(gTrivialMs));
     if (!gBigPhotoStartupMs.empty())
-        std::printf("start-up as a whole process with a 3024 x 4032 bg.png: median %.1f ms over %zu launches\n",
-                    median(gBigPhotoStartupMs), gBigPhotoStartupMs.size());
+        std::printf(
+            "start-up as a whole process with a 3024 x 4032 photo-like bg.png (JPEG at quality 1.0, %.1f MB): median "
+            "%.1f ms over %zu launches\n",
+            gBigPhotoMB, median(gBigPhotoStartupMs), gBigPhotoStartupMs.size());
     if (gPeakMB > 0) std::printf("velmora --headless peak memory: %.1f MB (target < 40 MB)\n", gPeakMB);
     if (gBigPhotoPeakMB > 0)
         std::printf("velmora --headless peak memory with a 3024 x 4032 bg.png: %.1f MB (target < 40 MB)\n",

@@ -42,10 +42,13 @@ std::optional<std::string> convert(std::string_view body, const std::string& fro
 
     // Every input byte gives at most one UTF-16 unit, and each unit at most three UTF-8 bytes.
     std::string out(body.size() * 3 + 1, '\0');
-    const char* in = body.data();
+    // An empty view may have no data at all, which ICU refuses as an argument: an empty body
+    // is still an empty text.
+    const char* in = body.empty() ? "" : body.data();
+    const char* end = in + body.size();
     char* target = out.data();
-    icu->ucnvConvertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, body.data() + body.size(),
-                       nullptr, nullptr, nullptr, nullptr, true, true, &status);
+    icu->ucnvConvertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, end, nullptr, nullptr, nullptr,
+                       nullptr, true, true, &status);
     if (U_FAILURE(status)) return std::nullopt;
     out.resize(static_cast<std::size_t>(target - out.data()));
     return out;

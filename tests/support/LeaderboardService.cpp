@@ -1,53 +1,28 @@
 #include "tests/support/LeaderboardService.h"
 
-#include <nlohmann/json.hpp>
-#include <sqlite3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <ctime>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/crypto/MD5.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Format.h"
 
 namespace velmora::test {
 
 namespace {
 
-constexpr int kListLength = 100;
-
-std::string md5Hex(const std::string& text) {
-    // Without a digest no token matches.
-    auto digest = platform::md5Digest(text);
-    std::string out;
-    if (digest)
-        for (auto byte : *digest) out += platform::format("%02X", byte);
-    return out;
-}
-
-bool isWholeNumber(const std::string& text) {
-    return !text.empty() && text.size() <= 18 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string nowText() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-    return text;
-}
-
-std::string resultJson(const std::string& result, const std::string& message) {
-    return nlohmann::json{{"result", result}, {"txt_msg", message}}.dump();
-}
+using Clock = std::chrono::steady_clock;
 
 // The UTF-8 text in another character set; unchanged when ICU does not know the set.
 std::string encoded(const std::string& utf8, const std::string& charset) {
@@ -60,45 +35,234 @@ std::string encoded(const std::string& utf8, const std::string& charset) {
     return out;
 }
 
-void execute(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error("leaderboard database: " + message);
+Clock::duration seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// Waits until `socket` is ready for `events`, at most until `deadline`; false at the deadline,
+// on an error, or once the service stops.
+bool waitFor(int socket, short events, Clock::time_point deadline, const std::atomic<bool>& stopping) {
+    for (;;) {
+        if (stopping) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{socket, events, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+        if (ready > 0) return true;  // hang-ups and errors too: the call that follows reports them
+        if (ready < 0 && errno != EINTR) return false;
     }
 }
 
-std::string columnText(sqlite3_stmt* statement, int column) {
-    const unsigned char* text = sqlite3_column_text(statement, column);
-    return text ? reinterpret_cast<const char*>(text) : "";
+void addressOf(int socket, bool peer, std::string& ip, int& port) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    auto* a = reinterpret_cast<sockaddr*>(&address);
+    if ((peer ? ::getpeername(socket, a, &length) : ::getsockname(socket, a, &length)) != 0) return;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+        port = ntohs(v4->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        port = ntohs(v6->sin6_port);
+    }
+    ip = text;
+}
+
+// A connection as cpp-httplib reads and writes it, with the service's limits: the whole
+// request must arrive by `readDeadline` and is at most `readLimit` bytes (more is an error, as
+// if the client had gone), and each write must find room within `writeSeconds`.
+class GuardedStream final : public httplib::Stream {
+public:
+    GuardedStream(int socket, Clock::time_point readDeadline, double writeSeconds, std::size_t readLimit,
+                  const std::atomic<bool>& stopping)
+        : socket_(socket),
+          readDeadline_(readDeadline),
+          writeTimeout_(seconds(writeSeconds)),
+          readLimit_(readLimit),
+          stopping_(stopping) {}
+
+    bool is_readable() const override {
+        if (start_ < end_) return true;
+        pollfd p{socket_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+    bool is_writable() const override { return waitFor(socket_, POLLOUT, Clock::now() + writeTimeout_, stopping_); }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (start_ == end_) {
+            const ssize_t got = fill();
+            if (got <= 0) return got;
+        }
+        const std::size_t n = std::min(size, end_ - start_);
+        std::memcpy(ptr, buffer_ + start_, n);
+        start_ += n;
+        return static_cast<ssize_t>(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        if (!is_writable()) return -1;
+        for (;;) {
+            const ssize_t sent = ::send(socket_, ptr, size, MSG_NOSIGNAL);
+            if (sent >= 0 || errno != EINTR) return sent;
+        }
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override { addressOf(socket_, true, ip, port); }
+    void get_local_ip_and_port(std::string& ip, int& port) const override { addressOf(socket_, false, ip, port); }
+    socket_t socket() const override { return socket_; }
+
+private:
+    // Reads what has arrived into the buffer: its size, 0 at the end of the stream, -1 past
+    // the deadline or the limit.
+    ssize_t fill() {
+        start_ = end_ = 0;
+        if (received_ >= readLimit_) return -1;
+        if (!waitFor(socket_, POLLIN, readDeadline_, stopping_)) return -1;
+        for (;;) {
+            const ssize_t got = ::recv(socket_, buffer_, std::min(sizeof buffer_, readLimit_ - received_), 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got > 0) {
+                end_ = static_cast<std::size_t>(got);
+                received_ += end_;
+            }
+            return got;
+        }
+    }
+
+    int socket_;
+    Clock::time_point readDeadline_;
+    Clock::duration writeTimeout_;
+    std::size_t readLimit_;
+    const std::atomic<bool>& stopping_;
+    char buffer_[4096] = {};
+    std::size_t start_ = 0, end_ = 0;
+    std::size_t received_ = 0;
+};
+
+void sendJson(httplib::Response& r, int status, const std::string& json) {
+    r.status = status;
+    r.set_content(json, "application/json; charset=utf-8");
+}
+
+// Whether the request's body must be refused from its headers alone (the response is then
+// set): a body larger than the service takes, one whose length is not declared (chunked, or
+// no Content-Length on a method that carries one), or one declared in a way that cannot be
+// read one way only.
+bool bodyRefused(const httplib::Request& q, httplib::Response& r) {
+    auto refuse = [&r](int status, const std::string& code, const std::string& message) {
+        sendJson(r, status, LeaderboardBoard::refusal(code, message).json);
+        return true;
+    };
+    if (q.has_header("Transfer-Encoding"))
+        return refuse(411, "length_required", "a body must be sent with its Content-Length, not chunked");
+    const bool carriesBody =
+        q.method == "POST" || q.method == "PUT" || q.method == "PATCH" || q.method == "DELETE" || q.method == "PRI";
+    const std::size_t declared = q.get_header_value_count("Content-Length");
+    if (declared == 0) {
+        if (carriesBody) return refuse(411, "length_required", "a body must be sent with its Content-Length");
+        return false;
+    }
+    const std::string length = q.get_header_value("Content-Length");
+    if (declared > 1 || length.empty() || length.size() > 18 ||
+        !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return refuse(400, "bad_length", "the Content-Length is not one whole number");
+    if (std::stoull(length) > LeaderboardService::kMaximumBody)
+        return refuse(413, "body_too_large",
+                      "a body may be at most " + std::to_string(LeaderboardService::kMaximumBody) + " bytes");
+    return false;
+}
+
+// Closes a connection so that the client can still read the reply: the service says it has
+// finished, then takes (and drops) what the client still sends for a moment.
+void closeGently(int socket, const std::atomic<bool>& stopping) {
+    ::shutdown(socket, SHUT_WR);
+    const auto until = Clock::now() + std::chrono::milliseconds(500);
+    char sink[4096];
+    std::size_t drained = 0;
+    while (drained < 256 * 1024 && waitFor(socket, POLLIN, until, stopping)) {
+        const ssize_t got = ::recv(socket, sink, sizeof sink, 0);
+        if (got <= 0) break;
+        drained += static_cast<std::size_t>(got);
+    }
+    ::close(socket);
 }
 
 }  // namespace
+
+// cpp-httplib's server, each connection read through a GuardedStream, one request per
+// connection: a client can hold a worker no longer than the request deadline plus the time
+// its reply takes.
+class LeaderboardService::GuardedServer : public httplib::Server {
+public:
+    GuardedServer(double requestSeconds, double writeSeconds)
+        : requestSeconds_(requestSeconds), writeSeconds_(writeSeconds) {}
+
+    std::atomic<bool> stopping{false};
+
+    // cpp-httplib listens with a queue of 5 connections: when more arrive at once than the
+    // accepting thread has taken, the rest wait for the client's next try, a second or more
+    // later. Listening again on the bound socket makes the queue as long as the system allows.
+    void lengthenAcceptQueue() { ::listen(svr_sock_, SOMAXCONN); }
+
+private:
+    bool process_and_close_socket(socket_t socket) override {
+        GuardedStream stream(socket, Clock::now() + seconds(requestSeconds_), writeSeconds_,
+                             kMaximumHead + kMaximumBody, stopping);
+        bool closed = false;
+        const bool answered = process_request(stream, true, closed, nullptr);
+        closeGently(socket, stopping);
+        return answered;
+    }
+
+    double requestSeconds_;
+    double writeSeconds_;
+};
 
 LeaderboardService::LeaderboardService(Options options) : options_(std::move(options)) {
     const std::string& salt = options_.salt;
     if (salt.size() != 13 || !std::all_of(salt.begin(), salt.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
         throw std::runtime_error("the leaderboard salt must be 13 lower-case letters");
-    if (sqlite3_open(options_.databasePath.c_str(), &db_) != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-        sqlite3_close(db_);
-        throw std::runtime_error("cannot open " + options_.databasePath + ": " + message);
-    }
-    sqlite3_busy_timeout(db_, 2000);
-    // A local stand-in: commits need not wait for the disk, which would make every upload slow.
-    execute(db_, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
-    execute(db_,
-            "CREATE TABLE IF NOT EXISTS entries (server TEXT NOT NULL, nick TEXT NOT NULL, score INTEGER NOT NULL, "
-            "level INTEGER NOT NULL, createtime TEXT NOT NULL, updatetime TEXT NOT NULL, PRIMARY KEY (server, nick))");
+    board_ = std::make_unique<LeaderboardBoard>(options_.databasePath, salt);
+    server_ = std::make_unique<GuardedServer>(options_.requestSeconds, options_.writeSeconds);
+    httplib::Server& server = *server_;
 
     // A client that hangs up mid-reply must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.set_read_timeout(seconds(options_.requestSeconds));
+    server.set_write_timeout(seconds(options_.writeSeconds));
+    server.set_payload_max_length(kMaximumBody);
+    server.set_pre_routing_handler([](const httplib::Request& q, httplib::Response& r) {
+        return bodyRefused(q, r) ? httplib::Server::HandlerResponse::Handled
+                                 : httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_expect_100_continue_handler(
+        [](const httplib::Request& q, httplib::Response& r) { return bodyRefused(q, r) ? r.status : 100; });
+    // Every error the service answers carries a body that says what went wrong.
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& r) {
+        if (!r.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const std::string status = std::to_string(r.status);
+        sendJson(r, r.status, LeaderboardBoard::refusal("http_" + status, "HTTP status " + status).json);
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& r, const std::exception_ptr& e) {
+        std::string what = "internal error";
+        try {
+            if (e) std::rethrow_exception(e);
+        } catch (const std::exception& thrown) {
+            what += std::string(": ") + thrown.what();
+        } catch (...) {}
+        sendJson(r, 500, LeaderboardBoard::refusal("internal_error", what).json);
+    });
+
     const std::string base = kBasePath;
-    server_.Post(base + "user/register.json", [this](const auto& q, auto& r) { registerEntry(q, r); });
-    server_.Post(base + "user/list.json", [this](const auto& q, auto& r) { listEntries(q, r); });
+    server.Post(base + "user/register.json", [this](const auto& q, auto& r) { registerEntry(q, r); });
+    server.Post(base + "user/list.json", [this](const auto& q, auto& r) { listEntries(q, r); });
     if (!options_.catalogueFile.empty() && !options_.cataloguePath.empty()) {
-        server_.Get(options_.cataloguePath, [this](const httplib::Request&, httplib::Response& r) {
+        server.Get(options_.cataloguePath, [this](const httplib::Request&, httplib::Response& r) {
             std::ifstream in(options_.catalogueFile, std::ios::binary);
             std::stringstream bytes;
             bytes << in.rdbuf();
@@ -108,14 +272,12 @@ LeaderboardService::LeaderboardService(Options options) : options_(std::move(opt
                 r.status = 404;
         });
     }
-    port_ = options_.port > 0 ? (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1)
-                              : server_.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) {
-        sqlite3_close(db_);
-        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
-    }
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::yield();
+    port_ = options_.port > 0 ? (server.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1)
+                              : server.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+    server_->lengthenAcceptQueue();
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::yield();
 }
 
 LeaderboardService::~LeaderboardService() {
@@ -124,9 +286,9 @@ LeaderboardService::~LeaderboardService() {
         isStopping_ = true;
     }
     stopping_.notify_all();
-    server_.stop();
+    server_->stopping = true;
+    server_->stop();
     thread_.join();
-    sqlite3_close(db_);
 }
 
 LeaderboardService::Options LeaderboardService::testOptions(const std::string& folder) {
@@ -148,68 +310,20 @@ LeaderboardService::Switches LeaderboardService::switches() const {
     return switches_;
 }
 
-bool LeaderboardService::tokenMatches(const std::string& values, const std::string& token) const {
-    return token == md5Hex(values + options_.salt);
-}
-
 void LeaderboardService::registerEntry(const httplib::Request& q, httplib::Response& r) {
     ++calls_;
-    const std::string server = q.get_param_value("server"), nick = q.get_param_value("nick");
-    const std::string score = q.get_param_value("score"), level = q.get_param_value("level");
-    if (switches().failCalls) return reply(r, resultJson("error", "service switched to errors"));
-    if (!tokenMatches(score + level, q.get_param_value("token"))) return reply(r, resultJson("fail", "bad token"));
-    if (server.empty() || nick.empty()) return reply(r, resultJson("fail", "server and nick are required"));
-    if (!isWholeNumber(score) || !isWholeNumber(level))
-        return reply(r, resultJson("fail", "score and level are whole numbers"));
-
-    const std::string now = nowText();
-    {
-        std::lock_guard lock(mutex_);
-        sqlite3_stmt* statement = nullptr;
-        // Only a better score replaces the stored entry.
-        sqlite3_prepare_v2(db_,
-                           "INSERT INTO entries VALUES (?1, ?2, ?3, ?4, ?5, ?5) ON CONFLICT (server, nick) DO UPDATE "
-                           "SET score = excluded.score, level = excluded.level, updatetime = excluded.updatetime "
-                           "WHERE excluded.score > entries.score",
-                           -1, &statement, nullptr);
-        sqlite3_bind_text(statement, 1, server.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(statement, 2, nick.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(statement, 3, std::stoll(score));
-        sqlite3_bind_int64(statement, 4, std::stoll(level));
-        sqlite3_bind_text(statement, 5, now.c_str(), -1, SQLITE_TRANSIENT);
-        const int done = sqlite3_step(statement);
-        sqlite3_finalize(statement);
-        if (done != SQLITE_DONE) return reply(r, resultJson("error", "not stored"));
-    }
-    reply(r, resultJson("ok", "已记录"));
+    if (switches().failCalls) return reply(r, LeaderboardBoard::resultJson("error", "service switched to errors"));
+    const LeaderboardBoard::Reply out = board_->registerEntry(q.params);
+    if (out.status != 200) return sendJson(r, out.status, out.json);
+    reply(r, out.json);
 }
 
 void LeaderboardService::listEntries(const httplib::Request& q, httplib::Response& r) {
     ++calls_;
-    const std::string sec = q.get_param_value("sec");
-    if (switches().failCalls) return reply(r, resultJson("error", "service switched to errors"));
-    if (sec.empty() || !tokenMatches(sec, q.get_param_value("token"))) return reply(r, resultJson("fail", "bad token"));
-
-    auto list = nlohmann::json::array();
-    {
-        std::lock_guard lock(mutex_);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db_,
-                           "SELECT server, nick, score, level, createtime, updatetime FROM entries "
-                           "ORDER BY score DESC, updatetime ASC LIMIT ?1",
-                           -1, &statement, nullptr);
-        sqlite3_bind_int(statement, 1, kListLength);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            list.push_back({{"server", columnText(statement, 0)},
-                            {"nick", columnText(statement, 1)},
-                            {"score", std::to_string(sqlite3_column_int64(statement, 2))},
-                            {"level", sqlite3_column_int64(statement, 3)},
-                            {"createtime", columnText(statement, 4)},
-                            {"updatetime", columnText(statement, 5)}});
-        }
-        sqlite3_finalize(statement);
-    }
-    reply(r, nlohmann::json{{"list", std::move(list)}}.dump());
+    if (switches().failCalls) return reply(r, LeaderboardBoard::resultJson("error", "service switched to errors"));
+    const LeaderboardBoard::Reply out = board_->listEntries(q.params);
+    if (out.status != 200) return sendJson(r, out.status, out.json);
+    reply(r, out.json);
 }
 
 void LeaderboardService::reply(httplib::Response& r, const std::string& json) {

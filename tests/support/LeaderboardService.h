@@ -4,12 +4,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
-struct sqlite3;
+#include "tests/support/LeaderboardBoard.h"
 
 namespace velmora::test {
 
@@ -18,10 +19,22 @@ namespace velmora::test {
 // "user/list.json" answers the entries in score order. Both check the token with the shared
 // salt. It also serves the server catalogue for the catalogue download. Runs in tests and by
 // hand (scripts/leaderboard-service).
+//
+// It holds against bad input: text fields must be valid UTF-8 without control characters (a 400
+// with an error body otherwise, see LeaderboardBoard); a body larger than kMaximumBody, or one
+// whose length is not declared, is refused from its headers before any of it is read; a request
+// must arrive whole within Options::requestSeconds and may be at most kMaximumHead +
+// kMaximumBody bytes; kWorkers threads answer, one request per connection, so clients that
+// send slowly cannot hold every worker.
 class LeaderboardService {
 public:
     static constexpr int kDefaultPort = 8080;
     static constexpr const char* kBasePath = "/korvethboard/";
+    // A form of five short fields is a few hundred bytes.
+    static constexpr std::size_t kMaximumBody = 64 * 1024;
+    // Request line and headers together.
+    static constexpr std::size_t kMaximumHead = 16 * 1024;
+    static constexpr int kWorkers = 128;
 
     struct Options {
         int port = 0;  // 0: any free port
@@ -30,6 +43,10 @@ public:
         // Served by GET at `cataloguePath` when both are set.
         std::string catalogueFile;
         std::string cataloguePath;
+        // A connection that has not delivered its whole request by then is closed.
+        double requestSeconds = 5;
+        // A reply that the client does not take within this long is dropped.
+        double writeSeconds = 5;
     };
 
     // Switches that change every reply of the two calls, for tests of the client.
@@ -62,20 +79,21 @@ public:
     // Options for tests: the salt of the shipped settings, a database under `folder`, any port.
     static Options testOptions(const std::string& folder);
 
+    class GuardedServer;
+
 private:
     void registerEntry(const httplib::Request& request, httplib::Response& response);
     void listEntries(const httplib::Request& request, httplib::Response& response);
-    // Applies the switches and sends `json`; false when the call should do nothing more.
+    // Applies the switches and sends `json`.
     void reply(httplib::Response& response, const std::string& json);
     Switches switches() const;
-    bool tokenMatches(const std::string& values, const std::string& token) const;
 
     Options options_;
-    sqlite3* db_ = nullptr;
-    httplib::Server server_;
+    std::unique_ptr<LeaderboardBoard> board_;
+    std::unique_ptr<GuardedServer> server_;
     std::thread thread_;
     int port_ = -1;
-    mutable std::mutex mutex_;  // the database and the switches
+    mutable std::mutex mutex_;  // the switches
     Switches switches_;
     std::condition_variable stopping_;
     bool isStopping_ = false;
