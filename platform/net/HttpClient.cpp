@@ -3,152 +3,168 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <deque>
+#include <string_view>
 #include <thread>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlLibrary.h"
+#include "platform/net/CurlTransfer.h"
 
 namespace platform {
 
 namespace {
 
-// Transfers beyond these many connections wait inside libcurl for a free one, so a burst of
-// requests neither uses up the process's descriptors nor overruns a small service's backlog
-// of pending connections (as the platform's own HTTP stack keeps to a few per host).
-constexpr long kMaximumConnections = 64;
-constexpr long kMaximumConnectionsPerHost = 6;
+using SteadyClock = std::chrono::steady_clock;
 
-struct Transfer {
-    explicit Transfer(const CurlLibrary& library) : curl(library) {}
-
-    const CurlLibrary& curl;
-    std::uint64_t id = 0;
-    std::string requestBody;
-    HttpReply reply;
-    bool tooLarge = false;
-    CURL* handle = nullptr;
-    curl_slist* headers = nullptr;
-
-    Transfer(const Transfer&) = delete;
-    Transfer& operator=(const Transfer&) = delete;
-    Transfer(Transfer&&) = delete;
-    Transfer& operator=(Transfer&&) = delete;
-    ~Transfer() {
-        curl.slist_free_all(headers);
-        if (handle) curl.easy_cleanup(handle);
-    }
-};
-
-std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    std::size_t n = size * count;
-    if (n > HttpClient::kMaximumBodySize - t.reply.body.size()) {
-        t.tooLarge = true;
-        return 0;  // anything short of n aborts the transfer
-    }
-    t.reply.body.append(data, n);
-    return n;
-}
-
-std::size_t collectHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
-    static constexpr std::string_view kField = "content-type:";
-    if (line.substr(0, 5) == "HTTP/") {
-        t.reply.contentType.clear();  // a new response follows (an interim answer)
-    } else if (line.size() >= kField.size() && strncasecmp(line.data(), kField.data(), kField.size()) == 0) {
-        std::string_view value = line.substr(kField.size());
-        auto first = value.find_first_not_of(" \t");
-        auto last = value.find_last_not_of(" \t\r\n");
-        t.reply.contentType = first == std::string_view::npos ? "" : std::string(value.substr(first, last - first + 1));
-    }
-    return size * count;
+// "scheme://name:port" of a URL, in lower case, with the scheme's port when it names none: the
+// key that the per-host limit counts by.
+std::string hostOf(const std::string& url) {
+    const auto schemeEnd = url.find("://");
+    std::string scheme = schemeEnd == std::string::npos ? "" : url.substr(0, schemeEnd);
+    std::string_view rest(url);
+    if (schemeEnd != std::string::npos) rest.remove_prefix(schemeEnd + 3);
+    rest = rest.substr(0, rest.find_first_of("/?#"));
+    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+    std::string key = scheme + "://" + std::string(rest);
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto bracket = rest.rfind(']');
+    const auto colon = rest.rfind(':');
+    const bool hasPort = colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);
+    if (!hasPort) key += strcasecmp(scheme.c_str(), "https") == 0 ? ":443" : ":80";
+    return key;
 }
 
 }  // namespace
 
-// One thread that runs every transfer on a libcurl multi handle.
+// One thread that runs every transfer on a libcurl multi handle, admitting them by the limits of
+// the contract in HttpClient.h.
 class HttpClient::Worker {
 public:
     struct Job {
         std::uint64_t id;
         std::string url;
+        std::string host;
         std::string body;
-        long timeoutMs;
+        SteadyClock::time_point deadline;
     };
 
     Worker(HttpClient& client, const CurlLibrary& curl) : client_(client), curl_(curl) {
         multi_ = curl_.multi_init();
-        curl_.multi_setopt(multi_, CURLMOPT_MAX_TOTAL_CONNECTIONS, kMaximumConnections);
-        curl_.multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaximumConnectionsPerHost);
+        if (!multi_) return;  // every request then fails in add()
         thread_ = std::thread([this] { run(); });
         thread_.detach();  // lives as long as the process
     }
 
     void add(Job job) {
+        if (!multi_) {
+            fail(job, "libcurl cannot make a multi handle");
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(job));
+            incoming_.push_back(std::move(job));
         }
         curl_.multi_wakeup(multi_);
     }
 
 private:
+    struct Running {
+        std::uint64_t id;
+        std::string host;
+        SteadyClock::time_point startedAt;
+        std::unique_ptr<CurlTransfer> transfer;
+    };
+
     void run() {
         for (;;) {
-            addQueued();
             int stillRunning = 0;
             curl_.multi_perform(multi_, &stillRunning);
             finishDone();
-            curl_.multi_poll(multi_, nullptr, 0, running_.empty() ? 60000 : 1000, nullptr);
+            takeIncoming();
+            const SteadyClock::time_point now = SteadyClock::now();
+            admit(now);
+            curl_.multi_poll(multi_, nullptr, 0, pollMilliseconds(now), nullptr);
         }
     }
 
-    void addQueued() {
-        std::deque<Job> jobs;
-        {
-            std::lock_guard lock(mutex_);
-            jobs.swap(queue_);
-        }
-        for (auto& job : jobs) {
-            auto t = std::make_unique<Transfer>(curl_);
-            t->id = job.id;
-            t->requestBody = std::move(job.body);
-            t->handle = curl_.easy_init();
-            if (!t->handle) {
-                client_.deliver(t->id, std::move(t->reply));
+    void takeIncoming() {
+        std::lock_guard lock(mutex_);
+        for (auto& job : incoming_) waiting_.push_back(std::move(job));
+        incoming_.clear();
+    }
+
+    static bool isYoung(const Running& r, SteadyClock::time_point now) {
+        return now - r.startedAt < std::chrono::duration<double>(kStalledAfter);
+    }
+
+    // Starts the waiting jobs that the limits let through, oldest first; fails those whose time
+    // ran out while they waited.
+    void admit(SteadyClock::time_point now) {
+        if (waiting_.empty()) return;
+        std::unordered_map<std::string, int> young;  // per host, transfers not yet stalled
+        for (const auto& [handle, r] : running_)
+            if (isYoung(r, now)) ++young[r.host];
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            const double remainingMs = std::chrono::duration<double, std::milli>(it->deadline - now).count();
+            if (remainingMs < 1.0) {
+                fail(*it, "timed out waiting for a connection");
+            } else if (young[it->host] < kConnectionsPerHost &&
+                       running_.size() < static_cast<std::size_t>(kMaximumConnections)) {
+                if (start(*it, static_cast<long>(std::ceil(remainingMs)), now)) ++young[it->host];
+            } else {
+                ++it;
                 continue;
             }
-            configure(*t, job);
-            curl_.multi_add_handle(multi_, t->handle);
-            running_.emplace(t->handle, std::move(t));
+            it = waiting_.erase(it);
         }
     }
 
-    static void configure(Transfer& t, const Job& job) {
-        CURL* h = t.handle;
-        const auto setopt = t.curl.easy_setopt;
-        // libcurl's own default would wait for "100 Continue" before sending larger bodies.
-        t.headers = t.curl.slist_append(nullptr, "Expect:");
-        setopt(h, CURLOPT_URL, job.url.c_str());
-        setopt(h, CURLOPT_POST, 1L);
-        setopt(h, CURLOPT_POSTFIELDS, t.requestBody.c_str());
-        setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size()));
-        setopt(h, CURLOPT_HTTPHEADER, t.headers);
-        setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-        setopt(h, CURLOPT_NOSIGNAL, 1L);
-        setopt(h, CURLOPT_TIMEOUT_MS, job.timeoutMs);
-        setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(HttpClient::kMaximumBodySize));
-        setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-        // Every request gets its own connection, closed when it ends: no idle sockets stay open.
-        setopt(h, CURLOPT_FORBID_REUSE, 1L);
-        setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
-        setopt(h, CURLOPT_WRITEDATA, &t);
-        setopt(h, CURLOPT_HEADERFUNCTION, collectHeader);
-        setopt(h, CURLOPT_HEADERDATA, &t);
+    // False when the job could not be started (and was answered).
+    bool start(Job& job, long timeoutMs, SteadyClock::time_point now) {
+        CurlTransfer::Settings settings;
+        settings.url = job.url;
+        settings.postBody = std::move(job.body);
+        settings.maximumBodySize = kMaximumBodySize;
+        settings.timeoutMs = timeoutMs;
+        settings.maximumRedirects = 0;  // a 3xx reply is a failure of its own
+        std::string error;
+        std::unique_ptr<CurlTransfer> transfer = CurlTransfer::create(curl_, std::move(settings), error);
+        if (transfer && curl_.multi_add_handle(multi_, transfer->handle()) == CURLM_OK) {
+            CURL* handle = transfer->handle();
+            running_.emplace(handle, Running{job.id, job.host, now, std::move(transfer)});
+            return true;
+        }
+        fail(job, transfer ? "libcurl cannot start the transfer" : error);
+        return false;
+    }
+
+    void fail(const Job& job, const std::string& why) {
+        HttpReply failed;
+        failed.error = "HTTP request to " + job.url + " not sent: " + why;
+        client_.deliver(job.id, std::move(failed), true);
+    }
+
+    // How long to wait for sockets: while requests wait, until the next transfer stalls, and a
+    // second at most (so a waiting request's time is checked); libcurl's own timers cut it shorter.
+    int pollMilliseconds(SteadyClock::time_point now) const {
+        if (running_.empty() && waiting_.empty()) return 60000;
+        double wait = 1000.0;
+        if (!waiting_.empty()) {
+            for (const auto& [handle, r] : running_) {
+                if (!isYoung(r, now)) continue;
+                const auto stalls = r.startedAt + std::chrono::duration_cast<SteadyClock::duration>(
+                                                      std::chrono::duration<double>(kStalledAfter));
+                wait = std::min(wait, std::chrono::duration<double, std::milli>(stalls - now).count());
+            }
+        }
+        return static_cast<int>(std::clamp(std::ceil(wait), 1.0, 1000.0));
     }
 
     void finishDone() {
@@ -157,16 +173,21 @@ private:
             if (message->msg != CURLMSG_DONE) continue;
             auto it = running_.find(message->easy_handle);
             if (it == running_.end()) continue;
-            std::unique_ptr<Transfer> t = std::move(it->second);
+            const CURLcode code = message->data.result;  // `message` is gone once the handle is removed
+            Running r = std::move(it->second);
             running_.erase(it);
-            curl_.multi_remove_handle(multi_, t->handle);
-            if (message->data.result == CURLE_OK && !t->tooLarge) {
-                t->reply.complete = true;
-                curl_.easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &t->reply.statusCode);
+            curl_.multi_remove_handle(multi_, r.transfer->handle());
+            CurlTransfer::Result result = r.transfer->finish(code);
+            HttpReply reply;
+            if (result.complete) {
+                reply.complete = true;
+                reply.statusCode = result.statusCode;
+                reply.body = std::move(result.body);
+                reply.contentType = std::move(result.contentType);
             } else {
-                t->reply = HttpReply();
+                reply.error = std::move(result.error);
             }
-            client_.deliver(t->id, std::move(t->reply));
+            client_.deliver(r.id, std::move(reply));
         }
     }
 
@@ -175,9 +196,10 @@ private:
     CURLM* multi_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
-    std::deque<Job> queue_;
+    std::deque<Job> incoming_;
     // Worker thread only.
-    std::unordered_map<CURL*, std::unique_ptr<Transfer>> running_;
+    std::deque<Job> waiting_;
+    std::unordered_map<CURL*, Running> running_;
 };
 
 HttpClient::HttpClient() = default;
@@ -207,21 +229,26 @@ double HttpClient::timeout() {
 void HttpClient::post(const std::string& url, std::string formBody, std::function<void(HttpReply)> done) {
     const std::uint64_t id = nextId_++;
     waiting_.emplace(id, std::move(done));
-    const CurlLibrary* curl = CurlLibrary::shared();
+    std::string loadError;
+    const CurlLibrary* curl = CurlLibrary::shared(&loadError);
     if (!curl) {
-        deliver(id, HttpReply());  // no transport: fails like an unreachable host
+        HttpReply failed;          // no transport: fails like an unreachable host
+        failed.error = loadError;  // the console named it when the load failed
+        deliver(id, std::move(failed));
         return;
     }
     {
         std::lock_guard lock(mutex_);
         if (!worker_) worker_ = std::make_unique<Worker>(*this, *curl);
     }
-    auto timeoutMs = static_cast<long>(std::ceil(timeout() * 1000.0));
-    worker_->add({id, url, std::move(formBody), timeoutMs});
+    const auto deadline = SteadyClock::now() +
+                          std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout()));
+    worker_->add({id, url, hostOf(url), std::move(formBody), deadline});
 }
 
-void HttpClient::deliver(std::uint64_t id, HttpReply reply) {
-    RunLoop::main().post([this, id, reply = std::move(reply)]() mutable {
+void HttpClient::deliver(std::uint64_t id, HttpReply reply, bool notSent) {
+    RunLoop::main().post([this, id, notSent, reply = std::move(reply)]() mutable {
+        if (notSent) DebugConsole::log(reply.error);
         auto it = waiting_.find(id);
         if (it == waiting_.end()) return;
         auto done = std::move(it->second);

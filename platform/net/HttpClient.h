@@ -19,15 +19,35 @@ struct HttpReply {
     long statusCode = 0;
     std::string body;
     std::string contentType;
+    // Why no complete reply came ("" when one did): libcurl's text, or why the request was not
+    // sent at all.
+    std::string error;
 };
 
 // The request layer's transport: form-encoded POSTs run by one worker thread over a libcurl
-// multi handle, however many are in flight; each result is handed to the main run loop.
+// multi handle, however many are in flight; each result is handed to the main run loop. Each
+// request is one CurlTransfer: http and https only, a 3xx reply is the answer (never followed),
+// the body capped at kMaximumBodySize, the time limit of timeout(). A request whose
+// restrictions libcurl refuses is not sent: it fails (status 0) and the console says why.
+//
+// How many run at once. Per host (scheme, name and port) at most kConnectionsPerHost (6)
+// transfers run that started less than kStalledAfter (2) seconds ago: a burst reaches a host six
+// at a time, so a small local service's listen backlog does not overflow. A transfer still
+// running after 2 seconds is taken for stalled and no longer holds back the requests behind it.
+// At most kMaximumConnections (64) transfers run in all, stalled or not. Requests beyond these
+// limits wait in the order they were posted. So requests that hang at a host hold a later one
+// back for 2 seconds at most (while fewer than 64 hang): once the host answers again, a request
+// is sent at once, or as soon as the hung transfers before it are 2 seconds old. The time limit
+// counts from the post, waiting included; a request whose time runs out while it waits fails
+// without being sent.
 class HttpClient {
 public:
     static constexpr double kTimeout = 60.0;
     // Larger replies fail the transfer rather than fill memory.
     static constexpr std::size_t kMaximumBodySize = std::size_t(16) * 1024 * 1024;
+    static constexpr int kConnectionsPerHost = 6;
+    static constexpr double kStalledAfter = 2.0;
+    static constexpr int kMaximumConnections = 64;
 
     static HttpClient& shared();
 
@@ -36,8 +56,8 @@ public:
     std::string baseUrl() const;
 
     // Sends `formBody` as a POST to `url`; `done` runs once on the main thread with the result
-    // (incomplete when libcurl cannot be loaded; the console names what is missing).
-    // Call on the main thread.
+    // (incomplete when libcurl cannot be loaded or will not restrict the transfer; the console
+    // names why). Call on the main thread.
     void post(const std::string& url, std::string formBody, std::function<void(HttpReply)> done);
 
     // "k1=v1&k2=v2" with keys and values percent-escaped as UTF-8; "" when libcurl cannot be
@@ -55,7 +75,8 @@ private:
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
-    void deliver(std::uint64_t id, HttpReply reply);
+    // `notSent`: the request never went out; the console gets the reply's error first.
+    void deliver(std::uint64_t id, HttpReply reply, bool notSent = false);
 
     mutable std::mutex mutex_;
     std::string baseUrl_;

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -140,6 +141,28 @@ TEST_F(LeaderboardServiceTest, ASlowReplyTimesOutThroughTheTestSetting) {
     auto reply = finish(std::make_shared<RegisterApi>("东部 晨曦", "甲", "10", "2"));
     EXPECT_FALSE(reply.succeeded);
     EXPECT_TRUE(logged("失败: RegisterApi code:0  地址:user/register.json  结果:(null)"));
+}
+
+TEST_F(LeaderboardServiceTest, UploadsAndPullsAfterTheServiceIsBackAreNotHeldBehindHungOnes) {
+    // The service takes six uploads and answers none of them within the minute.
+    service_->setSwitches({.delaySeconds = 120});
+    auto hungDone = std::make_shared<int>(0);
+    for (int i = 0; i < platform::HttpClient::kConnectionsPerHost; ++i)
+        std::make_shared<RegisterApi>("东部 晨曦", "挂起" + std::to_string(i), "5", "2")
+            ->start([hungDone](const auto&) { ++*hungDone; }, [hungDone](const auto&) { ++*hungDone; });
+    ASSERT_TRUE(
+        runUntil([&] { return service_->repliesDelayed() == platform::HttpClient::kConnectionsPerHost; }, 10.0));
+
+    // It is back: an upload and a pull are answered within seconds, not after the hung ones' minute.
+    service_->setSwitches({});
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(upload("东部 晨曦", "甲", "300", "64"));
+    EXPECT_FALSE(board().empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(*hungDone, 0) << "the six still hang";
+
+    service_.reset();  // ends the hung replies
+    EXPECT_TRUE(runUntil([&] { return *hungDone == platform::HttpClient::kConnectionsPerHost; }, 10.0));
 }
 
 TEST_F(LeaderboardServiceTest, TwoHundredConcurrentRequestsEachCallBackOnceOnTheMainThread) {

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/foundation/DateFormatter.h"
+#include "platform/net/CurlTransfer.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalTcpListener.h"
 #include "platform/foundation/RunLoop.h"
@@ -204,6 +206,23 @@ TEST_F(ServerListDownloadTest, NoAnswerShowsTheFailureAndKeepsTheStoredCatalogue
     downloadOnManualClock();
     hangUp.join();
     expectStoredCatalogueKept(lastUpdate, "connection dropped");
+}
+
+TEST_F(ServerListDownloadTest, ADownloadThatCannotBeRestrictedIsNeverSent) {
+    useManualClock();
+    std::atomic<int> requests{0};
+    server.get("/serverlist.ini", [&requests](const httplib::Request&, httplib::Response& r) {
+        ++requests;
+        r.set_content(freshCatalogue(), "text/plain");
+    });
+    useCatalogueURL(server.url("/serverlist.ini"));
+    openScreen();
+    double lastUpdate = header()->lastUpdateDate();
+    platform::CurlTransfer::refuseOptionForTesting(CURLOPT_PROTOCOLS_STR);
+    downloadOnManualClock();
+    platform::CurlTransfer::refuseOptionForTesting(std::nullopt);
+    EXPECT_EQ(requests, 0);
+    expectStoredCatalogueKept(lastUpdate, "not restricted");
 }
 
 TEST_F(ServerListDownloadTest, AServerThatNeverAnswersTimesOutAfterTenSeconds) {

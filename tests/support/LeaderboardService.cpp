@@ -330,7 +330,9 @@ void LeaderboardService::reply(httplib::Response& r, const std::string& json) {
     const Switches s = switches();
     if (s.delaySeconds > 0) {
         std::unique_lock lock(mutex_);
+        ++delayed_;
         stopping_.wait_for(lock, std::chrono::duration<double>(s.delaySeconds), [this] { return isStopping_; });
+        --delayed_;
     }
     std::string body = s.body.value_or(json);
     std::string type = s.contentType;

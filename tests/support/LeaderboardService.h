@@ -75,6 +75,8 @@ public:
     void setSwitches(Switches switches);
     // Calls of the two paths answered so far.
     int callsAnswered() const { return calls_; }
+    // Replies held back by `delaySeconds` right now.
+    int repliesDelayed() const { return delayed_; }
 
     // Options for tests: the salt of the shipped settings, a database under `folder`, any port.
     static Options testOptions(const std::string& folder);
@@ -98,6 +100,7 @@ private:
     std::condition_variable stopping_;
     bool isStopping_ = false;
     std::atomic<int> calls_{0};
+    std::atomic<int> delayed_{0};
 };
 
 }  // namespace velmora::test

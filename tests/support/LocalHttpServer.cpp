@@ -15,6 +15,9 @@ namespace velmora::test {
 LocalHttpServer::LocalHttpServer() {
     // A client that hangs up mid-body must not kill the test process.
     std::signal(SIGPIPE, SIG_IGN);
+    // Handlers may block (a service that hangs): enough threads that a few blocked ones do not
+    // keep the server from answering the rest.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     server_.Get(".*", [this](const httplib::Request& q, httplib::Response& r) { dispatch("GET", q, r); });
     server_.Post(".*", [this](const httplib::Request& q, httplib::Response& r) { dispatch("POST", q, r); });
     port_ = server_.bind_to_any_port("127.0.0.1");

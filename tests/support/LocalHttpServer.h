@@ -13,10 +13,12 @@ namespace velmora::test {
 
 // An HTTP server on 127.0.0.1 at an ephemeral port, for tests of code that talks HTTP.
 // Handlers can be set at any time, also while requests arrive; paths without a handler
-// answer 404. Stops in the destructor.
+// answer 404. Handlers run side by side on up to kThreads threads, so some may block (a
+// service that hangs) while others answer. Stops in the destructor.
 class LocalHttpServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    static constexpr std::size_t kThreads = 32;
 
     LocalHttpServer();
     ~LocalHttpServer();

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/LocalHttpServer.h"
+#include "platform/net/CurlTransfer.h"
 #include "platform/net/URLConnection.h"
 #include "tests/support/VelmoraTest.h"
 
@@ -245,6 +247,38 @@ TEST_F(DownloadTest, RedirectToAnotherSchemeIsNotFollowed) {
     Download d = download(server_.url("/elsewhere"));
     EXPECT_FALSE(d.body.has_value());
     EXPECT_NE(d.error, "");
+}
+
+TEST_F(DownloadTest, MoreThanSixteenRedirectsFail) {
+    std::atomic<int> hops{0};
+    server_.get("/loop", [&](const httplib::Request&, httplib::Response& r) {
+        ++hops;
+        r.set_redirect(server_.url("/loop"));
+    });
+    Download d = download(server_.url("/loop"));
+    EXPECT_FALSE(d.body.has_value());
+    EXPECT_NE(d.error, "");
+    EXPECT_EQ(hops, 17) << "the first request and sixteen redirects";
+}
+
+TEST_F(DownloadTest, ADownloadThatCannotBeRestrictedIsNotSent) {
+    std::atomic<int> requests{0};
+    server_.get("/serverlist.ini", [&](const httplib::Request&, httplib::Response& r) {
+        ++requests;
+        r.set_content(kCatalogue, "text/plain");
+    });
+    for (CURLoption option : {CURLOPT_PROTOCOLS_STR, CURLOPT_REDIR_PROTOCOLS_STR, CURLOPT_MAXREDIRS,
+                              CURLOPT_MAXFILESIZE_LARGE, CURLOPT_TIMEOUT_MS}) {
+        SCOPED_TRACE(option);
+        platform::CurlTransfer::refuseOptionForTesting(option);
+        Download d = download(server_.url("/serverlist.ini"));
+        platform::CurlTransfer::refuseOptionForTesting(std::nullopt);
+        EXPECT_FALSE(d.body.has_value());
+        EXPECT_NE(d.error.find("the transfer was not started"), std::string::npos) << d.error;
+        EXPECT_EQ(d.response.statusCode(), 0);
+    }
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(download(server_.url("/serverlist.ini")).body, kCatalogue);
 }
 
 TEST_F(DownloadTest, WorksFromManyThreadsAtOnce) {
