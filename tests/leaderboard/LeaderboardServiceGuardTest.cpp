@@ -126,8 +126,8 @@ protected:
     Answer post(const std::string& path, const std::string& form) {
         httplib::Client client("127.0.0.1", service_->port());
         client.set_read_timeout(10, 0);
-        auto result = client.Post((std::string(LeaderboardService::kBasePath) + path).c_str(), form,
-                                  "application/x-www-form-urlencoded");
+        auto result =
+            client.Post(std::string(LeaderboardService::kBasePath) + path, form, "application/x-www-form-urlencoded");
         if (!result) return {};
         return {result->status, result->body};
     }
@@ -297,13 +297,14 @@ TEST_F(LeaderboardServiceGuardTest, AHeadThatNeverEndsIsCutOffAtTheLimit) {
          {"POST /korvethboard/user/list.json?", "POST /korvethboard/user/list.json HTTP/1.1\r\n"}) {
         RawConnection connection(service_->port());
         ASSERT_TRUE(connection.connected());
-        const std::string filler =
-            start.back() == '?' ? std::string(64 * 1024, 'a') : "X-Filler: " + std::string(1000, 'b') + "\r\n";
+        const std::string filler = start.back() == '?' ? std::string(std::size_t{64} * 1024, 'a')
+                                                       : "X-Filler: " + std::string(1000, 'b') + "\r\n";
         // Sixteen megabytes would be taken whole by a service without a limit; this one stops
         // reading at its limit and closes, so the sending fails long before.
         bool refused = !connection.send(start);
         std::size_t sent = 0;
-        for (; !refused && sent < 16 * 1024 * 1024; sent += filler.size()) refused = !connection.send(filler);
+        for (; !refused && sent < std::size_t{16} * 1024 * 1024; sent += filler.size())
+            refused = !connection.send(filler);
         if (!refused) connection.receive(2.0);
         EXPECT_TRUE(refused || connection.closedByService()) << sent << " bytes sent";
         EXPECT_LT(sent, 16u * 1024 * 1024);

@@ -182,7 +182,7 @@ void closeGently(int socket, const std::atomic<bool>& stopping) {
     const auto until = Clock::now() + std::chrono::milliseconds(500);
     char sink[4096];
     std::size_t drained = 0;
-    while (drained < 256 * 1024 && waitFor(socket, POLLIN, until, stopping)) {
+    while (drained < std::size_t{256} * 1024 && waitFor(socket, POLLIN, until, stopping)) {
         const ssize_t got = ::recv(socket, sink, sizeof sink, 0);
         if (got <= 0) break;
         drained += static_cast<std::size_t>(got);

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -31,9 +32,9 @@ public:
     static constexpr int kDefaultPort = 8080;
     static constexpr const char* kBasePath = "/korvethboard/";
     // A form of five short fields is a few hundred bytes.
-    static constexpr std::size_t kMaximumBody = 64 * 1024;
+    static constexpr std::size_t kMaximumBody = std::size_t{64} * 1024;
     // Request line and headers together.
-    static constexpr std::size_t kMaximumHead = 16 * 1024;
+    static constexpr std::size_t kMaximumHead = std::size_t{16} * 1024;
     static constexpr int kWorkers = 128;
 
     struct Options {

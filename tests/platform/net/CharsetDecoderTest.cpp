@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include "platform/net/CharsetDecoder.h"
@@ -10,6 +11,7 @@ using platform::CharsetDecoder;
 TEST(CharsetDecoderTest, AnEmptyBodyIsAnEmptyTextWhateverItsViewPointsAt) {
     EXPECT_EQ(CharsetDecoder::decode(std::string_view(), ""), "");
     EXPECT_EQ(CharsetDecoder::decode(std::string_view(), "text/html; charset=gbk"), "");
-    EXPECT_EQ(CharsetDecoder::decode(std::string_view("", 0), "application/json"), "");
+    const std::string empty;
+    EXPECT_EQ(CharsetDecoder::decode(empty, "application/json"), "");
     EXPECT_EQ(CharsetDecoder::decode(std::string_view(), "text/plain; charset=x-no-such-set"), std::nullopt);
 }
