@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "leaderboard/BoardItem.h"
+#include "leaderboard/ListResut.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/TableView.h"
 // The platform's ViewController.h shares its name with the main screen's; this brings it in.
@@ -54,11 +55,15 @@ private:
     std::shared_ptr<RivoPullToRefreshView> pullToRefresh() const;
     void attachPullToRefresh(platform::TableView& table);
     // The entries of a list reply, when it holds at least one.
-    static std::optional<std::vector<BoardItem>> entriesOf(const platform::Value& json);
+    static std::optional<std::vector<BoardItem>> entriesOf(std::optional<ListResut> reply);
     void showStoredReply();
+    // Shows these entries; the ones shown before are let go off the main thread.
+    void replaceBoardArray(std::vector<BoardItem> items);
     void reloadTable() const;
     void showToast(const std::string& message);
 
     std::weak_ptr<platform::TableView> boardTableView_;
     std::vector<BoardItem> boardArray_;
+    // A load's reply has been shown: a stored reply read after it is older and is not shown.
+    bool loadShown_ = false;
 };

@@ -43,6 +43,7 @@ void JsonFieldReader::list(const std::string& key, std::optional<std::vector<Mod
         return;
     }
     std::vector<Model> out;
+    out.reserve(elements->size());
     for (const Value& element : *elements)
         if (auto model = JsonModel::modelFromValue<Model>(element)) out.push_back(std::move(*model));
     field = std::move(out);
