@@ -1,6 +1,7 @@
 #include "platform/net/HttpReplyCache.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -226,6 +229,40 @@ void prune(const std::string& folder, const std::string& kept) {
     }
 }
 
+// FileManager::writeAtomically for a file of two parts, so the reply, megabytes perhaps, is not
+// copied behind its header first: a locked temporary file of the same name pattern beside the
+// target, flushed, then renamed over it.
+bool writeAtomically(const std::string& path, std::string_view header, std::string_view body, std::string* error) {
+    const fs::path target(path);
+    std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".velmora-tmp-XXXXXX")).string();
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::string("cannot create: ") + std::strerror(errno);
+        return false;
+    }
+    auto abandon = [&](const char* what) {
+        *error = std::string(what) + ": " + std::strerror(errno);
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        return false;
+    };
+    // Held until the rename, so that a clean-up at another start leaves this file alone.
+    ::flock(fd, LOCK_EX);
+    for (std::string_view part : {header, body}) {
+        while (!part.empty()) {
+            ssize_t n = ::write(fd, part.data(), part.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return abandon("cannot write");
+            part.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    if (::fsync(fd) != 0) return abandon("cannot flush");
+    ::fchmod(fd, 0644);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon("cannot rename");
+    ::close(fd);
+    return true;
+}
+
 bool write(const std::string& path, const std::string& slot, const std::string& key, std::string_view replyText,
            double savedAt) {
     if (replyText.size() > HttpReplyCache::kMaximumReplyBytes) {
@@ -235,15 +272,11 @@ bool write(const std::string& path, const std::string& slot, const std::string& 
     }
     const std::string folder = fs::path(path).parent_path().string();
     FileManager::createDirectoryAtPath(folder);
-    std::string file = headerLine(slot, key, savedAt, replyText.size());
-    file.reserve(file.size() + replyText.size());
-    file.append(replyText);
     std::string error;
-    if (!FileManager::writeAtomically(path, file, &error)) {
+    if (!writeAtomically(path, headerLine(slot, key, savedAt, replyText.size()), replyText, &error)) {
         DebugConsole::log("reply cache not written: " + error);
         return false;
     }
-    file = std::string();
     prune(folder, path);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string_view>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DateFormatter.h"
@@ -36,6 +37,25 @@ std::shared_ptr<const Value> parsedReply(const std::string& text) {
 const Value& none() {
     static const Value* value = new Value();
     return *value;
+}
+
+// The console line of a finished transfer. Built here rather than by NSLog's format(), which
+// would copy a reply of megabytes several times; the same text: each "%@" stops at a NUL byte,
+// as "%s" does, and a missing text reads "(null)".
+std::string outcomeLine(bool succeeded, std::string_view name, long status, std::string_view path,
+                        const std::optional<std::string>& text) {
+    auto upToNul = [](std::string_view s) { return s.substr(0, s.find('\0')); };
+    const std::string_view reply = upToNul(text ? std::string_view(*text) : std::string_view("(null)"));
+    std::string line;
+    line.reserve(reply.size() + name.size() + path.size() + 48);
+    line += succeeded ? "成功: " : "失败: ";
+    line += upToNul(name);
+    if (!succeeded) line += " code:" + std::to_string(status);
+    line += "  地址:";
+    line += upToNul(path);
+    line += "  结果:";
+    line += reply;
+    return line;
 }
 
 // Where replies are decoded, parsed and mapped, and stored replies read: one thread for every
@@ -157,10 +177,7 @@ void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
         if (cached && jsonContentType && json)
             HttpReplyCache::storeInBackground(std::move(job.slot), std::move(job.key),
                                               std::shared_ptr<const std::string>(text, &**text), job.savedAt);
-        if (succeeded)
-            NSLog("成功: %@  地址:%@  结果:%@", job.name, job.path, *text);
-        else
-            NSLog("失败: %@ code:%ld  地址:%@  结果:%@", job.name, reply.statusCode, job.path, *text);
+        DebugConsole::log(outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text));
 
         RunLoop::main().post([self = std::move(self), text = std::move(text), json = std::move(json),
                               model = std::move(model), jsonContentType, status = reply.statusCode, succeeded,
