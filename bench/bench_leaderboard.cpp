@@ -240,22 +240,27 @@ long statusKb(const char* field) {
     return -1;
 }
 
-// The longest stretch the main run loop did not turn: a 1 ms repeating timer notes each turn.
+// The longest stretch the main run loop did not turn: a repeating timer every 5 ms notes each
+// turn (finer would cost the main thread more CPU than what is measured).
 class StallWatch {
 public:
     StallWatch() {
         timer_ = platform::Timer::scheduledTimer(
-            0.001, true, [this] { note(); }, platform::RunLoopMode::Common);
+            0.005, true, [this] { note(); }, platform::RunLoopMode::Common);
     }
     ~StallWatch() { timer_->invalidate(); }
     // From now on (the tap: what runs before the loop turns again counts).
     void restart() {
-        last_ = std::chrono::steady_clock::now();
+        last_ = restarted_ = std::chrono::steady_clock::now();
         longest_ = 0;
     }
     void note() {
         auto now = std::chrono::steady_clock::now();
-        longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        const double gap = std::chrono::duration<double, std::milli>(now - last_).count();
+        if (gap > 20 && std::getenv("VELMORA_BENCH_DEBUG"))
+            std::fprintf(stderr, "stall %.1f ms ending at %.1f ms\n", gap,
+                         std::chrono::duration<double, std::milli>(now - restarted_).count());
+        longest_ = std::max(longest_, gap);
         last_ = now;
     }
     double longestMs() {
@@ -266,6 +271,7 @@ public:
 private:
     std::shared_ptr<platform::Timer> timer_;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point restarted_ = last_;
     double longest_ = 0;
 };
 
@@ -316,11 +322,23 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
                           ->instantiate<BoardListViewController>("BoardListViewController");
         const auto started = std::chrono::steady_clock::now();
         stalls.restart();
+        const double pushCpu = threadCpuSeconds();
         navigation->pushViewController(screen, false);
+        if (std::getenv("VELMORA_BENCH_DEBUG"))
+            std::fprintf(stderr, "push: %.1f ms wall, %.1f ms cpu\n",
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
+                         (threadCpuSeconds() - pushCpu) * 1e3);
         bool shown = loop.runUntil([&] { return screen->boardArray().size() == static_cast<std::size_t>(entries); }, 60);
+        const auto rendering = std::chrono::steady_clock::now();
+        const double renderCpu = threadCpuSeconds();
         platform::markDisplayDirty();
         renderer.renderScreen(*window);
         *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (std::getenv("VELMORA_BENCH_DEBUG"))
+            std::fprintf(stderr, "rows at %.1f ms, drawn in %.1f ms (%.1f ms cpu)\n",
+                         std::chrono::duration<double, std::milli>(rendering - started).count(),
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - rendering).count(),
+                         (threadCpuSeconds() - renderCpu) * 1e3);
         if (!shown) *ms = -1;
         if (settle) {
             // The fresh load behind the stored rows ends too; the loop must not stall for it either.

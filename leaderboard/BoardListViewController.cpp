@@ -20,6 +20,8 @@ using platform::Color;
 
 BoardListViewController::BoardListViewController() { declareOutlet("boardTableView", boardTableView_); }
 
+BoardListViewController::~BoardListViewController() { replaceBoardArray({}); }
+
 std::shared_ptr<BoardListViewController> BoardListViewController::sharedSelf() {
     return std::static_pointer_cast<BoardListViewController>(shared_from_this());
 }
@@ -98,7 +100,8 @@ std::optional<std::vector<BoardItem>> BoardListViewController::entriesOf(std::op
 
 void BoardListViewController::replaceBoardArray(std::vector<BoardItem> items) {
     std::vector<BoardItem> shown = std::exchange(boardArray_, std::move(items));
-    if (shown.size() > 1000) platform::DispatchQueue::global().async([gone = std::move(shown)]() mutable { gone = {}; });
+    if (shown.size() > kListFreedInBackground)
+        platform::DispatchQueue::global().async([gone = std::move(shown)]() mutable { gone = {}; });
 }
 
 void BoardListViewController::boardListLoadSuccess(const std::shared_ptr<platform::HttpRequest>& request) {
@@ -106,12 +109,11 @@ void BoardListViewController::boardListLoadSuccess(const std::shared_ptr<platfor
         header->stopAnimating();
         header->setLastUpdateDate(platform::dateNow());
     }
-    // The reply text parsed once by the layer: none without reply text or for text that is not JSON.
-    const platform::Value& json = request->replyJson();
-    if (json.isNone()) return;
+    // The reply text as the layer parsed it, once: nothing without reply text or for text that is not JSON.
+    if (!request->replyIsJson()) return;
     loadShown_ = true;
     auto reply = request->takeReplyModel<ListResut>();
-    if (!reply) reply = platform::JsonModel::modelFromValue<ListResut>(json);  // a request not asked to map
+    if (!reply) reply = platform::JsonModel::modelFromValue<ListResut>(request->replyJson());  // not asked to map
     if (auto entries = entriesOf(std::move(reply))) {
         replaceBoardArray(std::move(*entries));
     } else {

@@ -22,6 +22,8 @@ class BoardListViewController : public platform::ViewController,
                                 public platform::TableViewDelegate {
 public:
     BoardListViewController();
+    // A long list is let go off the main thread.
+    ~BoardListViewController() override;
 
     std::shared_ptr<platform::TableView> boardTableView() const { return boardTableView_.lock(); }
     // None until a list with at least one entry arrives; only such a list replaces it.
@@ -49,6 +51,8 @@ public:
 
     static constexpr double kRowHeight = 80;
     static constexpr double kToastDuration = 5.0;
+    // Entries beyond which a list that is replaced or goes with the screen is freed off the main thread.
+    static constexpr std::size_t kListFreedInBackground = 1000;
 
 private:
     std::shared_ptr<BoardListViewController> sharedSelf();

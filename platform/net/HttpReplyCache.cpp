@@ -41,7 +41,7 @@ std::optional<std::string> pathFor(const std::string& slot) {
 }
 
 SerialQueue& writer() {
-    static auto* queue = new SerialQueue();  // lives as long as the process
+    static auto* queue = new SerialQueue("velmora-cache");  // lives as long as the process
     return *queue;
 }
 

@@ -25,13 +25,17 @@ bool isJsonContentType(const std::string& contentType) {
     return type == "application/json" || type == "text/json" || type == "text/javascript";
 }
 
-// Only an object or an array counts as a parsed reply.
-std::shared_ptr<const Value> parsedReply(const std::string& text) {
+// Only an object or an array counts as a parsed reply; none otherwise.
+Value parsed(const std::string& text) {
     ++gParses;
     if (RunLoop::isMainThread()) ++gParsesOnMainThread;
     Value v = Value::fromJson(text);
-    if (!v.isMap() && !v.isArray()) return nullptr;
-    return std::make_shared<const Value>(std::move(v));
+    return v.isMap() || v.isArray() ? std::move(v) : Value();
+}
+
+std::shared_ptr<const Value> parsedReply(const std::string& text) {
+    Value v = parsed(text);
+    return v.isNone() ? nullptr : std::make_shared<const Value>(std::move(v));
 }
 
 const Value& none() {
@@ -61,7 +65,7 @@ std::string outcomeLine(bool succeeded, std::string_view name, long status, std:
 // Where replies are decoded, parsed and mapped, and stored replies read: one thread for every
 // request, so what it hands to the main thread arrives in the order it came in.
 SerialQueue& replyQueue() {
-    static auto* queue = new SerialQueue();  // lives as long as the process
+    static auto* queue = new SerialQueue("velmora-replies");  // lives as long as the process
     return *queue;
 }
 
@@ -108,8 +112,7 @@ Value HttpRequest::storedJson() const {
     if (cacheLifetime() <= 0) return {};
     auto stored = HttpReplyCache::loadText(cacheSlot());
     if (!stored) return {};
-    auto parsed = parsedReply(*stored->text);
-    return parsed ? *parsed : Value();
+    return parsed(*stored->text);
 }
 
 void HttpRequest::loadStored(ModelMaker maker, std::function<void(std::shared_ptr<void>)> done) const {
@@ -119,10 +122,11 @@ void HttpRequest::loadStored(ModelMaker maker, std::function<void(std::shared_pt
     }
     replyQueue().async([slot = cacheSlot(), maker = std::move(maker), done = std::move(done)]() mutable {
         std::shared_ptr<void> made;
-        if (auto stored = HttpReplyCache::loadText(slot)) {
-            if (auto parsed = parsedReply(*stored->text)) made = maker(*parsed);
-        }  // the parsed reply and the text go here, off the main thread
+        Value reply;
+        if (auto stored = HttpReplyCache::loadText(slot)) reply = parsed(*stored->text);
+        if (!reply.isNone()) made = maker(reply);
         RunLoop::main().post([made = std::move(made), done = std::move(done)]() mutable { done(std::move(made)); });
+        // What is left of the parsed reply goes here, off the main thread, after the hand-over.
     });
 }
 
@@ -171,21 +175,28 @@ void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
         reply.body = std::string();
         auto text = std::make_shared<const std::optional<std::string>>(std::move(decoded));
         const bool jsonContentType = isJsonContentType(reply.contentType);
-        std::shared_ptr<const Value> json = *text ? parsedReply(**text) : nullptr;
-        std::shared_ptr<void> model = job.maker && json ? job.maker(*json) : nullptr;
+        Value parsedText = *text ? parsed(**text) : Value();
+        const bool isJson = !parsedText.isNone();
+        std::shared_ptr<const Value> json;
+        std::shared_ptr<void> model;
+        if (isJson && job.maker)
+            model = job.maker(parsedText);  // takes the texts; the rest goes after the hand-over
+        else if (isJson)
+            json = std::make_shared<const Value>(std::move(parsedText));
 
-        if (cached && jsonContentType && json)
+        if (cached && jsonContentType && isJson)
             HttpReplyCache::storeInBackground(std::move(job.slot), std::move(job.key),
                                               std::shared_ptr<const std::string>(text, &**text), job.savedAt);
         DebugConsole::log(outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text));
 
         RunLoop::main().post([self = std::move(self), text = std::move(text), json = std::move(json),
-                              model = std::move(model), jsonContentType, status = reply.statusCode, succeeded,
+                              model = std::move(model), jsonContentType, isJson, status = reply.statusCode, succeeded,
                               success = std::move(success), failure = std::move(failure)]() mutable {
             self->statusCode_ = status;
             self->text_ = std::move(text);
             self->json_ = std::move(json);
             self->jsonContentType_ = jsonContentType;
+            self->replyIsJson_ = isJson;
             self->model_ = std::move(model);
             Callback callback = succeeded ? std::move(success) : std::move(failure);
             success = nullptr;

@@ -56,14 +56,18 @@ public:
     // The reply text parsed as JSON, an object or an array, whatever the content type: what a
     // caller maps. None when there is no reply text (so also after an answer from the cache) or
     // it is not such JSON. Made once, off the main thread; for the JSON content types it is the
-    // very value of responseJson().
+    // very value of responseJson(). When a Model was asked for (mapReplyInto), the parsed reply
+    // went into the Model instead: then replyJson() and responseJson() are none, and
+    // replyIsJson() tells whether there was one.
     const Value& replyJson() const;
+    // Whether the reply text parsed as a JSON object or array (see replyJson()).
+    bool replyIsJson() const { return replyIsJson_; }
     // The HTTP status; 0 when no reply came.
     long statusCode() const { return statusCode_; }
 
-    // Asks the layer to fill a Model from replyJson() with the mapper, off the main thread,
-    // before the success callback runs; takeReplyModel<Model>() then hands it over. Call before
-    // start().
+    // Asks the layer to fill a Model from the parsed reply with the mapper, off the main thread,
+    // before the success callback runs, moving the reply's texts into it rather than copying
+    // them; takeReplyModel<Model>() then hands it over. Call before start().
     template <class Model>
     void mapReplyInto();
     // The Model filled from the reply, once; none when the reply made none (or none was asked for).
@@ -93,7 +97,8 @@ public:
     static ParseCounts parseCountsForTesting();
 
 private:
-    using ModelMaker = std::function<std::shared_ptr<void>(const Value&)>;
+    // Fills a Model from a parsed reply, taking its texts.
+    using ModelMaker = std::function<std::shared_ptr<void>(Value&)>;
 
     bool answerFromCache(const Callback& success);
     void finish(HttpReply reply, Callback success, Callback failure);
@@ -103,8 +108,8 @@ private:
 
     template <class Model>
     static ModelMaker makerOf() {
-        return [](const Value& json) -> std::shared_ptr<void> {
-            auto model = JsonModel::modelFromValue<Model>(json);
+        return [](Value& json) -> std::shared_ptr<void> {
+            auto model = JsonModel::modelFromValue<Model>(std::move(json));
             return model ? std::make_shared<Model>(std::move(*model)) : nullptr;
         };
     }
@@ -112,6 +117,7 @@ private:
     std::shared_ptr<const std::optional<std::string>> text_ = noText();
     std::shared_ptr<const Value> json_;  // replyJson()
     bool jsonContentType_ = false;
+    bool replyIsJson_ = false;
     mutable std::shared_ptr<const std::string> storedText_;  // a cache answer not parsed yet
     mutable std::shared_ptr<const Value> storedJson_;
     long statusCode_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/net/SerialQueue.h"
 
+#include <pthread.h>
+
 namespace platform {
 
 void SerialQueue::async(std::function<void()> block) {
@@ -29,6 +31,7 @@ bool SerialQueue::isCurrent() const {
 }
 
 void SerialQueue::run() {
+    pthread_setname_np(pthread_self(), name_);
     for (;;) {
         std::function<void()> block;
         {

@@ -14,7 +14,8 @@ namespace platform {
 // so a queue is made once and never destroyed.
 class SerialQueue {
 public:
-    SerialQueue() = default;
+    // `name` (at most 15 bytes) names the thread, for debuggers and profilers.
+    explicit SerialQueue(const char* name) : name_(name) {}
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
@@ -36,6 +37,7 @@ private:
     std::uint64_t done_ = 0;
     bool started_ = false;
     std::thread::id thread_;
+    const char* name_;
 };
 
 }  // namespace platform

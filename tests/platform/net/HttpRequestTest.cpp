@@ -466,8 +466,10 @@ TEST_F(HttpRequestTest, AskedForAModelTheLayerFillsItBeforeTheCallback) {
     auto array = std::make_shared<TestRequest>(TestRequest::Arguments{});
     array->mapReplyInto<Entries>();
     EXPECT_EQ(send(array).successes, 1);
-    EXPECT_TRUE(array->replyJson().isArray());
+    EXPECT_TRUE(array->replyIsJson());
     EXPECT_FALSE(array->takeReplyModel<Entries>());
+    // The parsed reply went into the model (or nowhere), not copied.
+    EXPECT_TRUE(array->replyJson().isNone());
 }
 
 TEST_F(HttpRequestTest, CallbacksComeInTheOrderTheTransfersFinished) {
