@@ -118,12 +118,14 @@ int main(int argc, char** argv) {
         gService = nullptr;
     }
     if (gPeerCpu > 0) {
-        std::printf("whole-process CPU per request (the in-process service included): layer %.1f us, synchronous "
-                    "libcurl %.1f us\n",
-                    gLayerProcessCpu / kRequests * 1e6, gPeerProcessCpu / kRequests * 1e6);
-        std::printf("main-thread CPU per request, layer / synchronous libcurl: layer %.1f us, libcurl %.1f us: ratio "
-                    "%.3f (target < 1)\n",
-                    gLayerCpu / kRequests * 1e6, gPeerCpu / kRequests * 1e6, gLayerCpu / gPeerCpu);
+        std::printf(
+            "whole-process CPU per request (the in-process service included): layer %.1f us, synchronous "
+            "libcurl %.1f us\n",
+            gLayerProcessCpu / kRequests * 1e6, gPeerProcessCpu / kRequests * 1e6);
+        std::printf(
+            "main-thread CPU per request, layer / synchronous libcurl: layer %.1f us, libcurl %.1f us: ratio "
+            "%.3f (target < 1)\n",
+            gLayerCpu / kRequests * 1e6, gPeerCpu / kRequests * 1e6, gLayerCpu / gPeerCpu);
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -190,8 +192,9 @@ public:
 
 private:
     void serve() const {
-        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                                 std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n";
+        const std::string head =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body_.size()) +
+            "\r\nConnection: close\r\n\r\n";
         for (;;) {
             int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
@@ -214,8 +217,7 @@ private:
             sendAll(client, head);
             sendAll(client, body_);
             ::shutdown(client, SHUT_WR);
-            while (::read(client, buffer, sizeof buffer) > 0) {
-            }
+            while (::read(client, buffer, sizeof buffer) > 0) {}
             ::close(client);
         }
     }
@@ -249,10 +251,15 @@ public:
             0.005, true, [this] { note(); }, platform::RunLoopMode::Common);
     }
     ~StallWatch() { timer_->invalidate(); }
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+    StallWatch(StallWatch&&) = delete;
+    StallWatch& operator=(StallWatch&&) = delete;
     // From now on (the tap: what runs before the loop turns again counts).
     void restart() {
         last_ = restarted_ = std::chrono::steady_clock::now();
-        longest_ = 0;
+        lastCpu_ = threadCpuSeconds() * 1e3;
+        longest_ = longestCpu_ = 0;
     }
     void note() {
         auto now = std::chrono::steady_clock::now();
@@ -260,9 +267,16 @@ public:
         if (gap > 20 && std::getenv("VELMORA_BENCH_DEBUG"))
             std::fprintf(stderr, "stall %.1f ms ending at %.1f ms\n", gap,
                          std::chrono::duration<double, std::milli>(now - restarted_).count());
-        longest_ = std::max(longest_, gap);
+        const double cpu = threadCpuSeconds() * 1e3;
+        if (gap > longest_) {
+            longest_ = gap;
+            longestCpu_ = cpu - lastCpu_;
+        }
         last_ = now;
+        lastCpu_ = cpu;
     }
+    // The main thread's own CPU time within the longest stretch: the rest is waiting for a core.
+    double longestCpuMs() const { return longestCpu_; }
     double longestMs() {
         note();
         return longest_;
@@ -272,12 +286,14 @@ private:
     std::shared_ptr<platform::Timer> timer_;
     std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point restarted_ = last_;
+    double lastCpu_ = 0, longestCpu_ = 0;
     double longest_ = 0;
 };
 
 struct OpenFigures {
     double openMs = -1, openStallMs = -1, mainCpuMs = -1, processCpuMs = -1, peakMb = -1;
     double reopenMs = -1, reopenStallMs = -1;
+    double openStallCpuMs = -1, reopenStallCpuMs = -1;
 };
 
 // One process: the screen opened on a fresh cache, then, in the next second, opened again (its
@@ -301,9 +317,8 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
     // As in the application, where the game screen comes first: fonts, images and libcurl are
     // loaded before the tap. A visit whose load fails (nothing listens), its toast drawn.
     {
-        platform::HttpClient::shared().setBaseUrl("http://127.0.0.1:" +
-                                                  std::to_string(velmora::test::LocalHttpServer::closedPort()) +
-                                                  "/korvethboard/");
+        platform::HttpClient::shared().setBaseUrl(
+            "http://127.0.0.1:" + std::to_string(velmora::test::LocalHttpServer::closedPort()) + "/korvethboard/");
         auto screen = platform::Storyboard::storyboardWithName("MainView")
                           ->instantiate<BoardListViewController>("BoardListViewController");
         navigation->pushViewController(screen, false);
@@ -314,10 +329,9 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
         navigation->popViewControllerAnimated(false);
         loop.runUntil([] { return false; }, 0.1);
     }
-    platform::HttpClient::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(listener.port()) +
-                                              "/korvethboard/");
+    platform::HttpClient::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(listener.port()) + "/korvethboard/");
 
-    auto open = [&](double* ms, double* stall, bool settle) {
+    auto open = [&](double* ms, double* stall, double* stallCpu, bool settle) {
         auto screen = platform::Storyboard::storyboardWithName("MainView")
                           ->instantiate<BoardListViewController>("BoardListViewController");
         const auto started = std::chrono::steady_clock::now();
@@ -328,17 +342,19 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
             std::fprintf(stderr, "push: %.1f ms wall, %.1f ms cpu\n",
                          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
                          (threadCpuSeconds() - pushCpu) * 1e3);
-        bool shown = loop.runUntil([&] { return screen->boardArray().size() == static_cast<std::size_t>(entries); }, 60);
+        bool shown =
+            loop.runUntil([&] { return screen->boardArray().size() == static_cast<std::size_t>(entries); }, 60);
         const auto rendering = std::chrono::steady_clock::now();
         const double renderCpu = threadCpuSeconds();
         platform::markDisplayDirty();
         renderer.renderScreen(*window);
         *ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (std::getenv("VELMORA_BENCH_DEBUG"))
-            std::fprintf(stderr, "rows at %.1f ms, drawn in %.1f ms (%.1f ms cpu)\n",
-                         std::chrono::duration<double, std::milli>(rendering - started).count(),
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - rendering).count(),
-                         (threadCpuSeconds() - renderCpu) * 1e3);
+            std::fprintf(
+                stderr, "rows at %.1f ms, drawn in %.1f ms (%.1f ms cpu)\n",
+                std::chrono::duration<double, std::milli>(rendering - started).count(),
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - rendering).count(),
+                (threadCpuSeconds() - renderCpu) * 1e3);
         if (!shown) *ms = -1;
         if (settle) {
             // The fresh load behind the stored rows ends too; the loop must not stall for it either.
@@ -346,13 +362,14 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
             loop.runUntil([&] { return control->state() == RivoPullToRefreshStateIdle; }, 60);
         }
         *stall = stalls.longestMs();
+        *stallCpu = stalls.longestCpuMs();
         navigation->popViewControllerAnimated(false);
     };
 
     const long rssBefore = statusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const double main0 = threadCpuSeconds(), process0 = processCpuSeconds();
-    open(&f.openMs, &f.openStallMs, false);
+    open(&f.openMs, &f.openStallMs, &f.openStallCpuMs, false);
     f.mainCpuMs = (threadCpuSeconds() - main0) * 1e3;
     f.processCpuMs = (processCpuSeconds() - process0) * 1e3;
     f.peakMb = static_cast<double>(statusKb("VmHWM") - rssBefore) / 1024.0;
@@ -363,7 +380,7 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)) +
                                 std::chrono::milliseconds(20));
-    open(&f.reopenMs, &f.reopenStallMs, true);
+    open(&f.reopenMs, &f.reopenStallMs, &f.reopenStallCpuMs, true);
     platform::HttpReplyCache::waitUntilWritten();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -413,6 +430,15 @@ PythonFigures pythonParse(const std::string& path) {
     return p;
 }
 
+double loadAverage() {
+    double load = -1;
+    if (FILE* in = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(in, "%lf", &load) != 1) load = -1;
+        std::fclose(in);
+    }
+    return load;
+}
+
 double median(std::vector<double> values) {
     values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return v < 0; }), values.end());
     if (values.empty()) return -1;
@@ -435,7 +461,7 @@ void reportLeaderboardOpen() {
         ::malloc_trim(0);  // the pieces the body was built from go, so no child inherits them
         const std::string path = folder + "/list-" + std::to_string(entries) + ".json";
         std::ofstream(path, std::ios::binary) << body;
-        std::vector<double> open, openStall, mainCpu, processCpu, peak, reopen, reopenStall, pyMs, pyPeak;
+        std::vector<double> open, openStall, mainCpu, processCpu, peak, reopen, reopenStall, stallCpu, pyMs, pyPeak;
         for (int run = 0; run < kRuns; ++run) {
             OpenFigures f = inChild(entries, body);
             PythonFigures p = pythonParse(path);
@@ -446,12 +472,15 @@ void reportLeaderboardOpen() {
             peak.push_back(f.peakMb);
             reopen.push_back(f.reopenMs);
             reopenStall.push_back(std::max(f.reopenStallMs, f.openStallMs));
+            stallCpu.push_back(f.reopenStallMs > f.openStallMs ? f.reopenStallCpuMs : f.openStallCpuMs);
             pyMs.push_back(p.parseMs);
             pyPeak.push_back(p.peakMb);
         }
         const double o = median(open), py = median(pyMs), pk = median(peak), pyPk = median(pyPeak);
         const double r = median(reopen), stall = median(reopenStall);
-        const std::string rowsText = entries == 10000 ? "10,000" : entries == 100000 ? "100,000" : std::to_string(entries);
+        const std::string rowsText = entries == 10000    ? "10,000"
+                                     : entries == 100000 ? "100,000"
+                                                         : std::to_string(entries);
         const char* rows = rowsText.c_str();
         const double limit = entries == 10000 ? 3 : 2;
         std::printf("leaderboard, %s rows (%.1f MB of application/json, console on):\n", rows,
@@ -460,20 +489,26 @@ void reportLeaderboardOpen() {
             std::printf("leaderboard open, %s rows: not measured (open %.1f, python3 %.1f)\n", rows, o, py);
             continue;
         }
-        std::printf("leaderboard open, %s rows, tap to rows drawn / Python's json.loads: open %.1f ms, json.loads "
-                    "%.1f ms: ratio %.2f (target <= %g)\n",
-                    rows, o, py, o / py, limit);
+        std::printf(
+            "leaderboard open, %s rows, tap to rows drawn / Python's json.loads: open %.1f ms, json.loads "
+            "%.1f ms: ratio %.2f (target <= %g)\n",
+            rows, o, py, o / py, limit);
         std::printf("leaderboard open and reopen, %s rows: longest main-thread stall %.1f ms (target <= 50 ms)\n", rows,
                     stall);
-        std::printf("leaderboard open, %s rows, peak memory / Python's: open %.1f MB, json.loads %.1f MB: ratio %.2f "
-                    "(target <= 2)\n",
-                    rows, pk, pyPk, pyPk > 0 ? pk / pyPk : -1.0);
-        std::printf("leaderboard reopen from the cache, %s rows, reopen / first open: reopen %.1f ms, open %.1f ms: "
-                    "ratio %.2f (target <= 1)\n",
-                    rows, r, o, r >= 0 ? r / o : -1.0);
-        std::printf("leaderboard open, %s rows, CPU: main thread %.1f ms, whole process %.1f ms (the listener "
-                    "included)\n",
-                    rows, median(mainCpu), median(processCpu));
+        std::printf("  (the main thread's own CPU time in that stretch %.1f ms; load average %.1f)\n", median(stallCpu),
+                    loadAverage());
+        std::printf(
+            "leaderboard open, %s rows, peak memory / Python's: open %.1f MB, json.loads %.1f MB: ratio %.2f "
+            "(target <= 2)\n",
+            rows, pk, pyPk, pyPk > 0 ? pk / pyPk : -1.0);
+        std::printf(
+            "leaderboard reopen from the cache, %s rows, reopen / first open: reopen %.1f ms, open %.1f ms: "
+            "ratio %.2f (target <= 1)\n",
+            rows, r, o, r >= 0 ? r / o : -1.0);
+        std::printf(
+            "leaderboard open, %s rows, CPU: main thread %.1f ms, whole process %.1f ms (the listener "
+            "included)\n",
+            rows, median(mainCpu), median(processCpu));
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

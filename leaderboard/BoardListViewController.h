@@ -24,6 +24,10 @@ public:
     BoardListViewController();
     // A long list is let go off the main thread.
     ~BoardListViewController() override;
+    BoardListViewController(const BoardListViewController&) = delete;
+    BoardListViewController& operator=(const BoardListViewController&) = delete;
+    BoardListViewController(BoardListViewController&&) = delete;
+    BoardListViewController& operator=(BoardListViewController&&) = delete;
 
     std::shared_ptr<platform::TableView> boardTableView() const { return boardTableView_.lock(); }
     // None until a list with at least one entry arrives; only such a list replaces it.

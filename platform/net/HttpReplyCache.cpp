@@ -161,10 +161,9 @@ std::optional<HttpReplyCache::Stored> read(const std::string& slot, bool withTex
         return std::nullopt;
     }
 
-    std::optional<std::string> bytes =
-        withText ? FileManager::contentsAtPath(*path)
-                 : readPrefix(*path, static_cast<std::size_t>(std::min<std::uintmax_t>(
-                                         size, HttpReplyCache::kMaximumHeaderBytes)));
+    std::optional<std::string> bytes = withText ? FileManager::contentsAtPath(*path)
+                                                : readPrefix(*path, static_cast<std::size_t>(std::min<std::uintmax_t>(
+                                                                        size, HttpReplyCache::kMaximumHeaderBytes)));
     if (!bytes) return std::nullopt;
     const std::size_t newline = bytes->find('\n');
     if (newline != std::string::npos && newline < HttpReplyCache::kMaximumHeaderBytes) {
@@ -192,7 +191,8 @@ std::optional<HttpReplyCache::Stored> read(const std::string& slot, bool withTex
     return std::nullopt;
 }
 
-// Lets the oldest entries beyond the limits go; `kept`, just written, counts as the newest.
+// Lets the oldest entries beyond the limits go, and any too large to be read; `kept`, just
+// written, counts as the newest.
 void prune(const std::string& folder, const std::string& kept) {
     struct File {
         fs::file_time_type written;
@@ -220,7 +220,9 @@ void prune(const std::string& folder, const std::string& kept) {
     std::uintmax_t total = 0;
     std::size_t count = 0;
     for (const File& file : files) {
-        if (count < HttpReplyCache::kMaximumEntries && total + file.size <= HttpReplyCache::kMaximumTotalBytes) {
+        // A file past an entry's bound (written by an earlier version) could never be read.
+        if (count < HttpReplyCache::kMaximumEntries && total + file.size <= HttpReplyCache::kMaximumTotalBytes &&
+            file.size <= HttpReplyCache::kMaximumEntryBytes) {
             ++count;
             total += file.size;
         } else {

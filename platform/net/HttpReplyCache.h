@@ -47,7 +47,7 @@ public:
     // transport accepts (16 MB), decoded into UTF-8 from another character set, fits. A file
     // larger than both together is a miss and is removed, as is a damaged one; a reply larger
     // than kMaximumReplyBytes is not stored.
-    static constexpr std::size_t kMaximumHeaderBytes = 64 * 1024;
+    static constexpr std::size_t kMaximumHeaderBytes = std::size_t(64) * 1024;
     static constexpr std::size_t kMaximumReplyBytes = std::size_t(32) * 1024 * 1024;
     static constexpr std::uintmax_t kMaximumEntryBytes = kMaximumHeaderBytes + kMaximumReplyBytes;
 

@@ -72,8 +72,8 @@ SerialQueue& replyQueue() {
 }  // namespace
 
 std::shared_ptr<const std::optional<std::string>> HttpRequest::noText() {
-    static const auto* missing = new std::shared_ptr<const std::optional<std::string>>(
-        std::make_shared<const std::optional<std::string>>());
+    static const auto* missing =
+        new std::shared_ptr<const std::optional<std::string>>(std::make_shared<const std::optional<std::string>>());
     return *missing;
 }
 
@@ -133,11 +133,10 @@ void HttpRequest::loadStored(ModelMaker maker, std::function<void(std::shared_pt
 void HttpRequest::start(Callback success, Callback failure) {
     if (answerFromCache(success)) return;
     const std::string url = HttpClient::shared().baseUrl() + path();
-    HttpClient::shared().post(url, HttpClient::formEncode(arguments()),
-                              [self = shared_from_this(), success = std::move(success),
-                               failure = std::move(failure)](HttpReply reply) mutable {
-                                  self->finish(std::move(reply), std::move(success), std::move(failure));
-                              });
+    HttpClient::shared().post(
+        url, HttpClient::formEncode(arguments()),
+        [self = shared_from_this(), success = std::move(success), failure = std::move(failure)](
+            HttpReply reply) mutable { self->finish(std::move(reply), std::move(success), std::move(failure)); });
 }
 
 bool HttpRequest::answerFromCache(const Callback& success) {

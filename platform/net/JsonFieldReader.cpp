@@ -27,8 +27,10 @@ void JsonFieldReader::text(const std::string& key, std::optional<std::string>& f
     const Value* value = member(key);
     if (!value) return;
     if (value->isText()) {
-        Value* taken = takenMember(key);
-        field = taken ? std::move(*taken->text()) : *value->text();
+        if (Value* taken = takenMember(key))
+            field = std::move(*taken->text());
+        else
+            field = *value->text();
         return;
     }
     // A number sent for a text reads as its decimal text.

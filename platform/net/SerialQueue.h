@@ -16,6 +16,7 @@ class SerialQueue {
 public:
     // `name` (at most 15 bytes) names the thread, for debuggers and profilers.
     explicit SerialQueue(const char* name) : name_(name) {}
+    ~SerialQueue() = default;  // never runs for the queues of this program: they live as long as the process
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 

@@ -573,6 +573,13 @@ TEST_F(HttpCacheTest, AnOversizedEntryIsAMissAndIsRemoved) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(send(cached()).successes, 1);
     EXPECT_EQ(transfers_, 3);
+
+    // One that an earlier version left past the bound goes with the next write, unread.
+    const fs::path earlier = fs::path(HttpReplyCache::directory()) / "0123456789abcdef0123456789abcdef.json";
+    std::ofstream(earlier) << "{";
+    fs::resize_file(earlier, HttpReplyCache::kMaximumEntryBytes + 1);
+    ASSERT_TRUE(HttpReplyCache::store("another key", "[]", 0));
+    EXPECT_FALSE(fs::exists(earlier));
 }
 
 // Rewrites the one entry of the cache folder in the earlier form.
