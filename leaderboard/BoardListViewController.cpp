@@ -1,5 +1,7 @@
 #include "leaderboard/BoardListViewController.h"
 
+#include <utility>
+
 #include "common/NSStringZentri.h"
 #include "common/RZThemeManager.h"
 #include "common/RivoPullToRefreshView.h"
@@ -11,11 +13,14 @@
 #include "leaderboard/ListResut.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Format.h"
 
 using platform::Color;
 
 BoardListViewController::BoardListViewController() { declareOutlet("boardTableView", boardTableView_); }
+
+BoardListViewController::~BoardListViewController() { replaceBoardArray({}); }
 
 std::shared_ptr<BoardListViewController> BoardListViewController::sharedSelf() {
     return std::static_pointer_cast<BoardListViewController>(shared_from_this());
@@ -55,14 +60,18 @@ void BoardListViewController::attachPullToRefresh(platform::TableView& table) {
     header->setTitle(std::string("加载中..."), RivoPullToRefreshStateLoading);
 }
 
-// A reply stored by an earlier load under the same arguments, read without sending anything.
+// The newest list stored by an earlier load (ListApi keeps one, whatever its stamp), read,
+// parsed and mapped off the main thread; shown unless a load's reply came first.
 void BoardListViewController::showStoredReply() {
-    auto stored = std::make_shared<ListApi>()->storedJson();
-    if (stored.isNone()) return;
-    if (auto entries = entriesOf(stored)) {
-        boardArray_ = std::move(*entries);
-        reloadTable();
-    }
+    std::weak_ptr<BoardListViewController> weak = sharedSelf();
+    std::make_shared<ListApi>()->loadStoredModel<ListResut>([weak](std::optional<ListResut> stored) {
+        auto self = weak.lock();
+        if (!self || self->loadShown_) return;
+        if (auto entries = entriesOf(std::move(stored))) {
+            self->replaceBoardArray(std::move(*entries));
+            self->reloadTable();
+        }
+    });
 }
 
 void BoardListViewController::onBackAction() {
@@ -72,17 +81,27 @@ void BoardListViewController::onBackAction() {
 // Loading
 
 void BoardListViewController::refreshCateData() {
-    // Each callback holds the screen until it has run.
+    // Each callback holds the screen until it has run. The layer parses the reply and fills the
+    // ListResut off the main thread, before the callback.
     auto self = sharedSelf();
-    std::make_shared<ListApi>()->start(
+    auto request = std::make_shared<ListApi>();
+    request->mapReplyInto<ListResut>();
+    request->start(
         [self](const std::shared_ptr<platform::HttpRequest>& request) { self->boardListLoadSuccess(request); },
         [self](const std::shared_ptr<platform::HttpRequest>& request) { self->boardListLoadFailure(request); });
 }
 
-std::optional<std::vector<BoardItem>> BoardListViewController::entriesOf(const platform::Value& json) {
-    auto reply = platform::JsonModel::modelFromValue<ListResut>(json);
-    if (!reply || !reply->list() || reply->list()->empty()) return std::nullopt;
-    return *reply->list();
+std::optional<std::vector<BoardItem>> BoardListViewController::entriesOf(std::optional<ListResut> reply) {
+    if (!reply) return std::nullopt;
+    auto list = reply->takeList();
+    if (!list || list->empty()) return std::nullopt;
+    return list;
+}
+
+void BoardListViewController::replaceBoardArray(std::vector<BoardItem> items) {
+    std::vector<BoardItem> shown = std::exchange(boardArray_, std::move(items));
+    if (shown.size() > kListFreedInBackground)
+        platform::DispatchQueue::global().async([gone = std::move(shown)]() mutable { gone = {}; });
 }
 
 void BoardListViewController::boardListLoadSuccess(const std::shared_ptr<platform::HttpRequest>& request) {
@@ -90,10 +109,13 @@ void BoardListViewController::boardListLoadSuccess(const std::shared_ptr<platfor
         header->stopAnimating();
         header->setLastUpdateDate(platform::dateNow());
     }
-    auto json = JsonValue(request->responseText());
-    if (json.isNone()) return;
-    if (auto entries = entriesOf(json)) {
-        boardArray_ = std::move(*entries);
+    // The reply text as the layer parsed it, once: nothing without reply text or for text that is not JSON.
+    if (!request->replyIsJson()) return;
+    loadShown_ = true;
+    auto reply = request->takeReplyModel<ListResut>();
+    if (!reply) reply = platform::JsonModel::modelFromValue<ListResut>(request->replyJson());  // not asked to map
+    if (auto entries = entriesOf(std::move(reply))) {
+        replaceBoardArray(std::move(*entries));
     } else {
         showToast("暂无数据");
     }

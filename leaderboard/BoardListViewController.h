@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "leaderboard/BoardItem.h"
+#include "leaderboard/ListResut.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/ui/TableView.h"
 // The platform's ViewController.h shares its name with the main screen's; this brings it in.
@@ -21,6 +22,12 @@ class BoardListViewController : public platform::ViewController,
                                 public platform::TableViewDelegate {
 public:
     BoardListViewController();
+    // A long list is let go off the main thread.
+    ~BoardListViewController() override;
+    BoardListViewController(const BoardListViewController&) = delete;
+    BoardListViewController& operator=(const BoardListViewController&) = delete;
+    BoardListViewController(BoardListViewController&&) = delete;
+    BoardListViewController& operator=(BoardListViewController&&) = delete;
 
     std::shared_ptr<platform::TableView> boardTableView() const { return boardTableView_.lock(); }
     // None until a list with at least one entry arrives; only such a list replaces it.
@@ -48,17 +55,23 @@ public:
 
     static constexpr double kRowHeight = 80;
     static constexpr double kToastDuration = 5.0;
+    // Entries beyond which a list that is replaced or goes with the screen is freed off the main thread.
+    static constexpr std::size_t kListFreedInBackground = 1000;
 
 private:
     std::shared_ptr<BoardListViewController> sharedSelf();
     std::shared_ptr<RivoPullToRefreshView> pullToRefresh() const;
     void attachPullToRefresh(platform::TableView& table);
     // The entries of a list reply, when it holds at least one.
-    static std::optional<std::vector<BoardItem>> entriesOf(const platform::Value& json);
+    static std::optional<std::vector<BoardItem>> entriesOf(std::optional<ListResut> reply);
     void showStoredReply();
+    // Shows these entries; the ones shown before are let go off the main thread.
+    void replaceBoardArray(std::vector<BoardItem> items);
     void reloadTable() const;
     void showToast(const std::string& message);
 
     std::weak_ptr<platform::TableView> boardTableView_;
     std::vector<BoardItem> boardArray_;
+    // A load's reply has been shown: a stored reply read after it is older and is not shown.
+    bool loadShown_ = false;
 };

@@ -17,6 +17,10 @@ public:
     std::string path() const override { return "user/list.json"; }
     Arguments arguments() const override;
     long cacheLifetime() const override { return 3600; }
+    // "sec" and "token" change every second: a started list request is answered from the cache
+    // only within the second of the stored reply, but the newest stored list is kept in one slot
+    // and handed out to the screen whatever its stamp.
+    std::set<std::string> argumentsStampedWithTheMoment() const override { return {"sec", "token"}; }
 
 private:
     OptionalText time_;

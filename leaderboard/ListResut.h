@@ -14,6 +14,8 @@ public:
     // None when the reply had no "list".
     const Items& list() const { return list_; }
     void setList(Items value) { list_ = std::move(value); }
+    // Hands the entries over, leaving none.
+    Items takeList() { return std::move(list_); }
 
 protected:
     void readFields(platform::JsonFieldReader& reader) override;

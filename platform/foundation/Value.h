@@ -57,6 +57,7 @@ public:
     const Data* data() const { return std::get_if<Data>(&v_); }
     const ValueArray* array() const { return std::get_if<ValueArray>(&v_); }
     const ValueMap* map() const { return std::get_if<ValueMap>(&v_); }
+    std::string* text() { return std::get_if<std::string>(&v_); }
     ValueArray* array() { return std::get_if<ValueArray>(&v_); }
     ValueMap* map() { return std::get_if<ValueMap>(&v_); }
 

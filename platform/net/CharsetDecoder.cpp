@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -51,6 +53,7 @@ std::optional<std::string> convert(std::string_view body, const std::string& fro
                        nullptr, true, true, &status);
     if (U_FAILURE(status)) return std::nullopt;
     out.resize(static_cast<std::size_t>(target - out.data()));
+    out.shrink_to_fit();  // the buffer was sized for the worst case, three times the body
     return out;
 }
 
@@ -84,6 +87,57 @@ std::optional<std::string> CharsetDecoder::decode(std::string_view body, std::st
     if (isUtf8(name)) name = "UTF-8";
     if (name.empty()) return std::nullopt;
     return convert(body, name);
+}
+
+std::optional<std::string> CharsetDecoder::decode(std::string&& body, std::string_view contentType) {
+    const std::optional<std::string> name = charset(contentType);
+    if (!name || isUtf8(*name)) {
+        if (!isValidUtf8(body)) return std::nullopt;
+        return std::move(body);
+    }
+    return decode(std::string_view(body), contentType);
+}
+
+bool CharsetDecoder::isValidUtf8(std::string_view bytes) {
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;   // no overlong forms
+            if (c == 0xED) high = 0x9F;  // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;   // no overlong forms
+            if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + length > n || s[i + 1] < low || s[i + 1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
+        i += length;
+    }
+    return true;
 }
 
 }  // namespace platform

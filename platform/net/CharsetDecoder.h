@@ -16,6 +16,11 @@ public:
     // The body as UTF-8: in the declared character set, UTF-8 when none is declared. None when
     // the character set is unknown or the bytes are not valid in it.
     static std::optional<std::string> decode(std::string_view body, std::string_view contentType);
+    // The same, taking the body: a UTF-8 body is checked and handed back as it is, not copied.
+    static std::optional<std::string> decode(std::string&& body, std::string_view contentType);
+    // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+    // U+10FFFF), as ICU's converter requires.
+    static bool isValidUtf8(std::string_view bytes);
 };
 
 }  // namespace platform

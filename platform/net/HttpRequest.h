@@ -4,16 +4,24 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <typeinfo>
 
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/JsonModel.h"
 
 namespace platform {
 
 // One call of the request layer: a path under the process-wide base URL, form arguments sent
 // as a POST, and an optional cache lifetime for its parsed reply. Subclasses answer the
 // questions; requests live in std::shared_ptr and are created and started on the main thread.
+//
+// A finished transfer's reply is decoded and parsed once, off the main thread, on the layer's
+// own background thread (one for all requests, so callbacks keep the order in which the
+// transfers finished); the console line is written there too, and a reply to be cached is
+// handed to the cache's own writing thread. Only the callback runs on the main thread.
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 public:
     using Callback = std::function<void(const std::shared_ptr<HttpRequest>&)>;
@@ -28,6 +36,12 @@ public:
     virtual Arguments arguments() const = 0;
     // Seconds a stored parsed reply may serve instead of a transfer; 0 stores nothing.
     virtual long cacheLifetime() const { return 0; }
+    // The arguments that stamp the moment the request was made (a time, a token made from it).
+    // They stay in the cache key, so a started request is answered from the cache only under the
+    // same stamp; but the request's cache slot leaves them out, so the stored reply that an
+    // unstarted request hands out is the newest one of its kind, and a new reply replaces it
+    // rather than piling up beside it. None by default.
+    virtual std::set<std::string> argumentsStampedWithTheMoment() const { return {}; }
 
     // Sends the request (or answers from the cache before returning). Exactly one callback runs,
     // once, on the main thread; the layer holds the request until then and lets both go after.
@@ -35,27 +49,102 @@ public:
 
     // The reply body decoded in its declared character set (UTF-8 when none); none when no
     // body came, it could not be decoded, or the reply came from the cache.
-    const std::optional<std::string>& responseText() const { return responseText_; }
-    // The body parsed as JSON, for the JSON content types only; none otherwise.
-    const Value& responseJson() const { return responseJson_; }
+    const std::optional<std::string>& responseText() const { return *text_; }
+    // The body parsed as JSON, for the JSON content types only; none otherwise. After an answer
+    // from the cache, the stored reply (parsed when first asked for).
+    const Value& responseJson() const;
+    // The reply text parsed as JSON, an object or an array, whatever the content type: what a
+    // caller maps. None when there is no reply text (so also after an answer from the cache) or
+    // it is not such JSON. Made once, off the main thread; for the JSON content types it is the
+    // very value of responseJson(). When a Model was asked for (mapReplyInto), the parsed reply
+    // went into the Model instead: then replyJson() and responseJson() are none, and
+    // replyIsJson() tells whether there was one.
+    const Value& replyJson() const;
+    // Whether the reply text parsed as a JSON object or array (see replyJson()).
+    bool replyIsJson() const { return replyIsJson_; }
     // The HTTP status; 0 when no reply came.
     long statusCode() const { return statusCode_; }
 
-    // The stored parsed reply under this request's cache key, whatever its age; none when
-    // there is none or the request has no cache lifetime.
+    // Asks the layer to fill a Model from the parsed reply with the mapper, off the main thread,
+    // before the success callback runs, moving the reply's texts into it rather than copying
+    // them; takeReplyModel<Model>() then hands it over. Call before start().
+    template <class Model>
+    void mapReplyInto();
+    // The Model filled from the reply, once; none when the reply made none (or none was asked for).
+    template <class Model>
+    std::optional<Model> takeReplyModel();
+
+    // The stored parsed reply of this request's cache slot, whatever its age; none when there
+    // is none or the request has no cache lifetime. Reads and parses on the calling thread.
     Value storedJson() const;
+    // The same read and parsed off the main thread and filled into a Model; `done` runs on the
+    // main thread with it (none when nothing is stored or it makes no Model). Call on the main
+    // thread.
+    template <class Model>
+    void loadStoredModel(std::function<void(std::optional<Model>)> done) const;
 
     // The cache key: method, base URL, path, every argument and the application's version.
     std::string cacheKey() const;
+    // The cache slot: the same without the arguments stamped with the moment.
+    std::string cacheSlot() const;
+
+    // Tests: how many reply texts and stored replies the layer has parsed, and how many of
+    // those parses ran on the main thread.
+    struct ParseCounts {
+        long total = 0;
+        long onMainThread = 0;
+    };
+    static ParseCounts parseCountsForTesting();
 
 private:
-    bool answerFromCache(const Callback& success);
-    void finish(const HttpReply& reply, Callback success, Callback failure);
-    void logOutcome(bool succeeded) const;
+    // Fills a Model from a parsed reply, taking its texts.
+    using ModelMaker = std::function<std::shared_ptr<void>(Value&)>;
 
-    std::optional<std::string> responseText_;
-    Value responseJson_;
+    bool answerFromCache(const Callback& success);
+    void finish(HttpReply reply, Callback success, Callback failure);
+    void loadStored(ModelMaker maker, std::function<void(std::shared_ptr<void>)> done) const;
+    std::string keyWith(bool stamped) const;
+    static std::shared_ptr<const std::optional<std::string>> noText();
+
+    template <class Model>
+    static ModelMaker makerOf() {
+        return [](Value& json) -> std::shared_ptr<void> {
+            auto model = JsonModel::modelFromValue<Model>(std::move(json));
+            return model ? std::make_shared<Model>(std::move(*model)) : nullptr;
+        };
+    }
+
+    std::shared_ptr<const std::optional<std::string>> text_ = noText();
+    std::shared_ptr<const Value> json_;  // replyJson()
+    bool jsonContentType_ = false;
+    bool replyIsJson_ = false;
+    mutable std::shared_ptr<const std::string> storedText_;  // a cache answer not parsed yet
+    mutable std::shared_ptr<const Value> storedJson_;
     long statusCode_ = 0;
+    ModelMaker modelMaker_;
+    const std::type_info* modelType_ = nullptr;
+    std::shared_ptr<void> model_;
 };
+
+template <class Model>
+void HttpRequest::mapReplyInto() {
+    modelMaker_ = makerOf<Model>();
+    modelType_ = &typeid(Model);
+}
+
+template <class Model>
+std::optional<Model> HttpRequest::takeReplyModel() {
+    if (!model_ || !modelType_ || *modelType_ != typeid(Model)) return std::nullopt;
+    auto model = std::static_pointer_cast<Model>(std::move(model_));
+    return std::move(*model);
+}
+
+template <class Model>
+void HttpRequest::loadStoredModel(std::function<void(std::optional<Model>)> done) const {
+    loadStored(makerOf<Model>(), [done = std::move(done)](std::shared_ptr<void> made) {
+        if (!made) return done(std::nullopt);
+        done(std::move(*std::static_pointer_cast<Model>(made)));
+    });
+}
 
 }  // namespace platform

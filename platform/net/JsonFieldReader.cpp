@@ -17,11 +17,24 @@ void JsonFieldReader::missing(const std::string& key) {
     if (!model_.propertyIsOptional(key)) refused_ = true;
 }
 
+Value* JsonFieldReader::takenMember(const std::string& key) {
+    if (!taking_) return nullptr;
+    auto it = taking_->find(key);
+    return it == taking_->end() ? nullptr : &it->second;
+}
+
 void JsonFieldReader::text(const std::string& key, std::optional<std::string>& field) {
     const Value* value = member(key);
     if (!value) return;
+    if (value->isText()) {
+        if (Value* taken = takenMember(key))
+            field = std::move(*taken->text());
+        else
+            field = *value->text();
+        return;
+    }
     // A number sent for a text reads as its decimal text.
-    if (value->isText() || value->isNumber())
+    if (value->isNumber())
         field = value->stringValue();
     else
         missing(key);

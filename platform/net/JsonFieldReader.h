@@ -17,6 +17,10 @@ class JsonModel;
 class JsonFieldReader {
 public:
     JsonFieldReader(const ValueMap& object, const JsonModel& model) : object_(object), model_(model) {}
+    // Takes the texts out of `object` rather than copying them (they are left empty).
+    struct TakeTexts {};
+    JsonFieldReader(ValueMap& object, const JsonModel& model, TakeTexts)
+        : object_(object), model_(model), taking_(&object) {}
 
     void text(const std::string& key, std::optional<std::string>& field);
     void integer(const std::string& key, std::int64_t& field);
@@ -32,8 +36,12 @@ private:
     const Value* member(const std::string& key);
     void missing(const std::string& key);
 
+    // The member itself, to be emptied, when texts are taken; nullptr otherwise.
+    Value* takenMember(const std::string& key);
+
     const ValueMap& object_;
     const JsonModel& model_;
+    ValueMap* taking_ = nullptr;
     bool refused_ = false;
 };
 

@@ -10,4 +10,12 @@ bool JsonModel::fillFromValue(const Value& json) {
     return !reader.refused();
 }
 
+bool JsonModel::fillFromValue(Value&& json) {
+    ValueMap* object = json.map();
+    if (!object) return false;
+    JsonFieldReader reader(*object, *this, JsonFieldReader::TakeTexts{});
+    readFields(reader);
+    return !reader.refused();
+}
+
 }  // namespace platform

@@ -20,12 +20,21 @@ public:
 
     // Fills the record from `json`; false when it is not an object or a required field is missing.
     bool fillFromValue(const Value& json);
+    // The same, taking the texts out of `json` rather than copying them.
+    bool fillFromValue(Value&& json);
 
     // A Model filled from `json`, or none (missing input, not an object, a required field missing).
     template <class Model>
     static std::optional<Model> modelFromValue(const Value& json) {
         Model model;
         if (!model.fillFromValue(json)) return std::nullopt;
+        return model;
+    }
+    // The same, taking the texts out of `json`.
+    template <class Model>
+    static std::optional<Model> modelFromValue(Value&& json) {
+        Model model;
+        if (!model.fillFromValue(std::move(json))) return std::nullopt;
         return model;
     }
 
@@ -43,8 +52,14 @@ void JsonFieldReader::list(const std::string& key, std::optional<std::vector<Mod
         return;
     }
     std::vector<Model> out;
-    for (const Value& element : *elements)
-        if (auto model = JsonModel::modelFromValue<Model>(element)) out.push_back(std::move(*model));
+    out.reserve(elements->size());
+    if (Value* taken = takenMember(key)) {
+        for (Value& element : *taken->array())
+            if (auto model = JsonModel::modelFromValue<Model>(std::move(element))) out.push_back(std::move(*model));
+    } else {
+        for (const Value& element : *elements)
+            if (auto model = JsonModel::modelFromValue<Model>(element)) out.push_back(std::move(*model));
+    }
     field = std::move(out);
 }
 

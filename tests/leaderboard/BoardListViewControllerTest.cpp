@@ -15,6 +15,7 @@
 #include "leaderboard/LeaderboardClasses.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
@@ -290,12 +291,59 @@ TEST_F(BoardListTest, ScreenOpenedWithinTheSameSecondShowsTheStoredReply) {
     openAndLoad();
     navigation->popViewControllerAnimated(false);
     // The same second: the list request is answered from the cache, which brings no reply
-    // text; the rows come from the stored reply.
+    // text; the rows come from the stored reply, read off the main thread.
     screen = openScreen();
     EXPECT_EQ(header()->state(), RivoPullToRefreshStateIdle);
-    EXPECT_EQ(screen->boardArray().size(), 4u);
+    ASSERT_TRUE(runUntil([this] { return screen->boardArray().size() == 4u; }));
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(toastTexts().empty());
+}
+
+TEST_F(BoardListTest, AScreenOpenedLaterShowsTheStoredListUntilTheFreshOneComes) {
+    answer(listOf(4));
+    openAndLoad();
+    navigation->popViewControllerAnimated(false);
+    screen.reset();
+    advance(90);  // another stamp: the load goes to the service
+    hold();
+    answer(listOf(2));
+    screen = openScreen();
+    ASSERT_TRUE(runUntil([this] { return screen->boardArray().size() == 4u; })) << "the stored list at once";
+    EXPECT_EQ(header()->state(), RivoPullToRefreshStateLoading);
+    EXPECT_EQ(row(3)->nickLabel()->text(), "玩家4");
+    release();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(screen->boardArray().size(), 2u) << "then the fresh one";
+    EXPECT_EQ(requests, 2);
+
+    // When the load fails, the stored list (now the fresh one) still shows.
+    navigation->popViewControllerAnimated(false);
+    advance(90);
+    answer(listOf(5), "application/json", 500);
+    screen = openScreen();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(runUntil([this] { return screen->boardArray().size() == 2u; }));
+    EXPECT_EQ(toastTexts(), Strings{"请求失败"});
+}
+
+TEST_F(BoardListTest, TheScreenMapsTheLayersReplyParsedOnceOffTheMainThread) {
+    answer(listOf(300));
+    const auto before = platform::HttpRequest::parseCountsForTesting();
+    openAndLoad();
+    ASSERT_EQ(screen->boardArray().size(), 300u);
+    const auto after = platform::HttpRequest::parseCountsForTesting();
+    EXPECT_EQ(after.total - before.total, 1) << "the body, once (nothing was stored before)";
+    EXPECT_EQ(after.onMainThread - before.onMainThread, 0);
+
+    // A body that is not JSON, under a type the layer does not parse as JSON, is not parsed again either.
+    answer("<html>busy</html>", "text/html");
+    pullToRefreshLater();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(platform::HttpRequest::parseCountsForTesting().total - after.total, 1)
+        << "the pull's reply, once, by the layer";
+    EXPECT_EQ(platform::HttpRequest::parseCountsForTesting().onMainThread, after.onMainThread);
+    EXPECT_EQ(screen->boardArray().size(), 300u);
+    EXPECT_EQ(row(299)->nickLabel()->text(), "玩家300");
 }
 
 TEST_F(BoardListTest, LoadEndingAfterThePopStillRuns) {

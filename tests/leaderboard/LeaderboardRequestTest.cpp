@@ -1,4 +1,5 @@
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/net/HttpClient.h"
+#include "platform/net/HttpReplyCache.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
@@ -135,9 +137,18 @@ TEST_F(LeaderboardRequestTest, AListIsFoundInTheCacheOnlyWithinTheSameSecond) {
     load();
     EXPECT_EQ(transfers, 1);
     clock_->setNow(1.0);  // the next second: new "sec" and token
-    EXPECT_TRUE(ListApi().storedJson().isNone());
+    // The stored list is still handed out (the slot leaves the stamp out), but a started
+    // request is not answered with it.
+    EXPECT_TRUE(ListApi().storedJson()["list"].isArray());
     load();
     EXPECT_EQ(transfers, 2);
+    platform::HttpReplyCache::waitUntilWritten();
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::HttpReplyCache::directory())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "one slot for the list, the newest reply in it";
 }
 
 }  // namespace

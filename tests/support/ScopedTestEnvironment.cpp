@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
+#include "platform/net/HttpReplyCache.h"
 #include "platform/media/AudioSink.h"
 #include "platform/sdk/PushService.h"
 #include "platform/sdk/RatingPrompt.h"
@@ -101,6 +102,8 @@ ScopedTestEnvironment::~ScopedTestEnvironment() {
 }
 
 void ScopedTestEnvironment::resetSharedState() {
+    // Replies still being written land in the home folder they were meant for.
+    platform::HttpReplyCache::waitUntilWritten();
     // Screens and what shows them first: they hold views, timers and players.
     platform::OverlayPanel::removeAllPanelsForTesting();
     platform::Application::sharedApplication().resetForTesting();

@@ -5,12 +5,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpClient.h"
@@ -359,6 +363,7 @@ TEST_F(HttpCacheTest, OnlyParsedSuccessfulRepliesAreStored) {
 
 TEST_F(HttpCacheTest, ADamagedCacheFileIsAMiss) {
     send(cached());
+    platform::HttpReplyCache::waitUntilWritten();
     for (const auto& entry : std::filesystem::directory_iterator(platform::HttpReplyCache::directory()))
         writeFile(entry.path().string(), "{\"key\": 1, \"reply\": ");
     EXPECT_TRUE(cached()->storedJson().isNone());
@@ -370,7 +375,7 @@ TEST_F(HttpCacheTest, OnlyTheNewestEntriesAreKept) {
     namespace fs = std::filesystem;
     const std::string folder = platform::HttpReplyCache::directory();
     for (std::size_t i = 0; i < platform::HttpReplyCache::kMaximumEntries + 5; ++i) {
-        ASSERT_TRUE(platform::HttpReplyCache::store("key " + std::to_string(i), Value(platform::ValueArray{}), 0));
+        ASSERT_TRUE(platform::HttpReplyCache::store("key " + std::to_string(i), "[]", 0));
         // Distinct write times, oldest first.
         for (const auto& entry : fs::directory_iterator(folder))
             fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::seconds(1));
@@ -380,6 +385,224 @@ TEST_F(HttpCacheTest, OnlyTheNewestEntriesAreKept) {
     EXPECT_FALSE(platform::HttpReplyCache::load("key 4"));
     EXPECT_TRUE(platform::HttpReplyCache::load("key 5"));
     EXPECT_TRUE(platform::HttpReplyCache::load("key 260"));
+}
+
+// A list reply of about `bytes` bytes, as the leaderboard service writes one.
+std::string listReply(std::size_t bytes) {
+    std::string body = R"({"list":[)";
+    for (int i = 0; body.size() < bytes; ++i) {
+        if (i) body += ",";
+        body += R"({"server":"青龙区 天山雪","nick":"剑客)" + std::to_string(i) + R"(","score":")" +
+                std::to_string(900000 - i) + R"(","level":8,"createtime":"2026-06-01 10:00:00"})";
+    }
+    return body + "]}";
+}
+
+std::uintmax_t folderBytes(const std::string& folder, std::size_t* files = nullptr) {
+    std::uintmax_t total = 0;
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        total += entry.file_size(ec);
+        ++count;
+    }
+    if (files) *files = count;
+    return total;
+}
+
+TEST_F(HttpRequestTest, TheBodyIsParsedOnceOffTheMainThreadAndIsWhatCallersMap) {
+    const std::string body = R"({"list":[{"nick":"甲","level":8}]})";
+    for (const std::string type : {"application/json", "text/html"}) {
+        SCOPED_TRACE(type);
+        answer({200, type, body});
+        auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
+        const auto before = HttpRequest::parseCountsForTesting();
+        const Value* seen = nullptr;
+        bool done = false;
+        request->start(
+            [&](const std::shared_ptr<HttpRequest>& r) {
+                seen = &r->replyJson();
+                done = true;
+            },
+            nullptr);
+        ASSERT_TRUE(runUntil([&] { return done; }));
+        const auto after = HttpRequest::parseCountsForTesting();
+        EXPECT_EQ(after.total - before.total, 1) << "parsed once";
+        EXPECT_EQ(after.onMainThread - before.onMainThread, 0) << "and not on the main thread";
+        EXPECT_EQ(*request->replyJson()["list"].array()->at(0)["nick"].text(), "甲");
+        // For the JSON types the layer's parsed reply is that very value; the others have none.
+        if (type == "application/json")
+            EXPECT_EQ(&request->responseJson(), seen);
+        else
+            EXPECT_TRUE(request->responseJson().isNone());
+        EXPECT_EQ(HttpRequest::parseCountsForTesting().total, after.total) << "reading it again parses nothing";
+    }
+}
+
+class Entries : public platform::JsonModel {
+public:
+    long count = -1;
+
+protected:
+    void readFields(platform::JsonFieldReader& reader) override {
+        std::optional<std::vector<Entries>> list;
+        reader.list("list", list);
+        count = list ? static_cast<long>(list->size()) : -1;
+    }
+    bool propertyIsOptional(const std::string&) const override { return true; }
+};
+
+TEST_F(HttpRequestTest, AskedForAModelTheLayerFillsItBeforeTheCallback) {
+    answer({200, "application/json", R"({"list":[{},{},{}]})"});
+    auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
+    request->mapReplyInto<Entries>();
+    std::optional<Entries> model;
+    request->start([&](const std::shared_ptr<HttpRequest>& r) { model = r->takeReplyModel<Entries>(); }, nullptr);
+    ASSERT_TRUE(runUntil([&] { return model.has_value(); }));
+    EXPECT_EQ(model->count, 3);
+    EXPECT_FALSE(request->takeReplyModel<Entries>()) << "handed over once";
+
+    answer({200, "application/json", "[1]"});  // JSON, but no object: no model
+    auto array = std::make_shared<TestRequest>(TestRequest::Arguments{});
+    array->mapReplyInto<Entries>();
+    EXPECT_EQ(send(array).successes, 1);
+    EXPECT_TRUE(array->replyIsJson());
+    EXPECT_FALSE(array->takeReplyModel<Entries>());
+    // The parsed reply went into the model (or nowhere), not copied.
+    EXPECT_TRUE(array->replyJson().isNone());
+}
+
+TEST_F(HttpRequestTest, CallbacksComeInTheOrderTheTransfersFinished) {
+    // The first reply is by far the largest, so its parse takes longest; each later one goes
+    // out half a second after the one before, so the transfers finish in the order started.
+    std::atomic<int> answered{0};
+    server_.post("/board/user/test.json", [&](const httplib::Request& q, httplib::Response& r) {
+        const int n = std::stoi(q.get_param_value("n"));
+        while (answered.load() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // A type the local server does not compress, so the reply goes out as soon as it is made.
+        r.set_content(n == 0 ? listReply(4 << 20) : "{}", "application/octet-stream");
+        ++answered;
+    });
+    std::vector<int> order;
+    for (int n = 0; n < 4; ++n)
+        std::make_shared<TestRequest>(TestRequest::Arguments{{"n", std::to_string(n)}})
+            ->start([&order, n](const auto&) { order.push_back(n); }, [&order](const auto&) { order.push_back(-1); });
+    // Every transfer ends while the main thread does not turn its loop; then the replies are
+    // handed on in that order, the large one first.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_EQ(answered.load(), 4);
+    ASSERT_TRUE(runUntil([&] { return order.size() == 4; }, 30));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(HttpCacheTest, AnEntryIsTheReplyAsItCameAboutItsOwnSize) {
+    const std::string body = listReply(1 << 20);
+    answer({200, "application/json", body});
+    ASSERT_EQ(send(cached()).successes, 1);
+    platform::HttpReplyCache::waitUntilWritten();
+    std::size_t files = 0;
+    const std::uintmax_t bytes = folderBytes(platform::HttpReplyCache::directory(), &files);
+    EXPECT_EQ(files, 1u);
+    EXPECT_GE(bytes, body.size());
+    EXPECT_LE(bytes, body.size() + 1024) << "the reply and a one-line header, nothing escaped or indented";
+    auto stored = platform::HttpReplyCache::loadText(cached()->cacheSlot());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored->text, body);
+    EXPECT_EQ(stored->key, cached()->cacheKey());
+}
+
+TEST_F(HttpCacheTest, TheCacheIsWrittenOffTheMainThread) {
+    std::vector<bool> onMain;
+    std::mutex mutex;
+    platform::HttpReplyCache::setWriteObserverForTesting([&] {
+        std::lock_guard lock(mutex);
+        onMain.push_back(RunLoop::isMainThread());
+    });
+    ASSERT_EQ(send(cached()).successes, 1);
+    // Readable at once, before the write has landed.
+    EXPECT_TRUE(cached()->storedJson()["list"].isArray());
+    platform::HttpReplyCache::waitUntilWritten();
+    platform::HttpReplyCache::setWriteObserverForTesting(nullptr);
+    EXPECT_EQ(onMain, std::vector<bool>{false});
+    EXPECT_EQ(folderBytes(platform::HttpReplyCache::directory()) > 0, true);
+}
+
+TEST_F(HttpCacheTest, TheCacheIsBoundInTotalBytesAndKeepsTheNewest) {
+    namespace fs = std::filesystem;
+    using platform::HttpReplyCache;
+    const std::string folder = HttpReplyCache::directory();
+    const std::string reply = listReply(10 << 20);
+    const std::size_t count = HttpReplyCache::kMaximumTotalBytes / reply.size() + 3;
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(HttpReplyCache::store("key " + std::to_string(i), reply, 0));
+        for (const auto& entry : fs::directory_iterator(folder))
+            fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::seconds(1));
+    }
+    std::size_t files = 0;
+    EXPECT_LE(folderBytes(folder, &files), HttpReplyCache::kMaximumTotalBytes);
+    EXPECT_EQ(files, HttpReplyCache::kMaximumTotalBytes / (reply.size() + 200));
+    EXPECT_TRUE(HttpReplyCache::load("key " + std::to_string(count - 1))) << "the newest is kept";
+    EXPECT_TRUE(HttpReplyCache::load("key " + std::to_string(count - files)));
+    EXPECT_FALSE(HttpReplyCache::load("key " + std::to_string(count - files - 1)));
+    EXPECT_FALSE(HttpReplyCache::load("key 0"));
+
+    // A reply larger than an entry may be is not stored at all.
+    EXPECT_FALSE(HttpReplyCache::store("too large", std::string(HttpReplyCache::kMaximumReplyBytes + 1, ' '), 0));
+    EXPECT_FALSE(HttpReplyCache::loadHeader("too large"));
+}
+
+TEST_F(HttpCacheTest, AnOversizedEntryIsAMissAndIsRemoved) {
+    namespace fs = std::filesystem;
+    using platform::HttpReplyCache;
+    send(cached());
+    HttpReplyCache::waitUntilWritten();
+    fs::path file = fs::directory_iterator(HttpReplyCache::directory())->path();
+
+    // Past the bound of an entry (a sparse file: nothing is written).
+    fs::resize_file(file, HttpReplyCache::kMaximumEntryBytes + 1);
+    EXPECT_TRUE(cached()->storedJson().isNone());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(send(cached()).successes, 1);
+    EXPECT_EQ(transfers_, 2);
+    HttpReplyCache::waitUntilWritten();
+
+    // A header line past its own bound.
+    writeFile(file.string(), R"({"key":")" + std::string(HttpReplyCache::kMaximumHeaderBytes, 'k') + "\"}\n[]");
+    EXPECT_FALSE(HttpReplyCache::loadHeader(cached()->cacheSlot()));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(send(cached()).successes, 1);
+    EXPECT_EQ(transfers_, 3);
+
+    // One that an earlier version left past the bound goes with the next write, unread.
+    const fs::path earlier = fs::path(HttpReplyCache::directory()) / "0123456789abcdef0123456789abcdef.json";
+    std::ofstream(earlier) << "{";
+    fs::resize_file(earlier, HttpReplyCache::kMaximumEntryBytes + 1);
+    ASSERT_TRUE(HttpReplyCache::store("another key", "[]", 0));
+    EXPECT_FALSE(fs::exists(earlier));
+}
+
+// Rewrites the one entry of the cache folder in the earlier form.
+void fs_replaceWithEarlierForm(const std::string& key, const std::string& reply, double savedAt) {
+    platform::ValueMap file{{"key", Value(key)}, {"savedAt", Value(savedAt)}, {"reply", Value(reply)}};
+    for (const auto& entry : std::filesystem::directory_iterator(platform::HttpReplyCache::directory()))
+        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << Value(file).toJson();
+}
+
+TEST_F(HttpCacheTest, AnEntryOfTheEarlierFormIsStillRead) {
+    // One JSON object with the reply as a string, as entries were written before.
+    auto request = cached();
+    const std::string key = request->cacheKey();
+    ASSERT_EQ(request->cacheSlot(), key);
+    ASSERT_TRUE(platform::HttpReplyCache::store(key, "[]", 0));
+    fs_replaceWithEarlierForm(key, R"({"list":["earlier"]})", platform::dateNow());
+    EXPECT_EQ(*cached()->storedJson()["list"].array()->at(0).text(), "earlier");
+    bool answered = false;
+    auto hit = cached();
+    hit->start([&](const std::shared_ptr<HttpRequest>&) { answered = true; }, nullptr);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(transfers_, 0);
+    EXPECT_EQ(*hit->responseJson()["list"].array()->at(0).text(), "earlier");
 }
 
 }  // namespace
