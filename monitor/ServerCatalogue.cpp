@@ -1,13 +1,9 @@
 #include "monitor/ServerCatalogue.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -203,36 +199,6 @@ bool isUsable(std::string_view text) {
     return platform::isValidUtf8(text) && text.find("error") == std::string_view::npos;
 }
 
-// A regular file's bytes read whole, or none when it cannot be read.
-std::optional<ServerCatalogue::Storage::Bytes> readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::optional<ServerCatalogue::Storage::Bytes> bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        try {
-            bytes.emplace(static_cast<size_t>(st.st_size));
-        } catch (const std::bad_alloc&) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        size_t done = 0;
-        while (done < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                bytes.reset();
-                break;
-            }
-            if (n == 0) break;  // shortened meanwhile: what was there is the file
-            done += static_cast<size_t>(n);
-        }
-        if (bytes) bytes->resize(done);
-    }
-    ::close(fd);
-    return bytes;
-}
-
 }  // namespace
 
 std::shared_ptr<ServerObject> ServerCatalogue::ServerList::operator[](size_t i) const {
@@ -270,7 +236,8 @@ std::optional<ServerCatalogue> ServerCatalogue::parse(std::string_view text) {
 }
 
 std::optional<ServerCatalogue> ServerCatalogue::parseListFile() {
-    auto bytes = readFile(platform::FileManager::documentPath(kListFile));
+    auto bytes = platform::FileManager::contentsAtPath<Storage::Bytes>(platform::FileManager::documentPath(kListFile),
+                                                                       kMaxFileBytes);
     if (!bytes || !isUsable({bytes->data(), bytes->size()})) return std::nullopt;
     auto storage = std::make_shared<Storage>();
     storage->text = std::move(*bytes);

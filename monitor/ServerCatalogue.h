@@ -20,6 +20,11 @@
 // catalogue or of a copy, which share the text) gives the same record. Catalogues, their
 // copies and their lists are used on the main thread only: building a record is not locked.
 struct ServerCatalogue {
+    // The bound of "serverlist.ini": a file past it is treated like an unreadable one (Part
+    // 1.107: nothing changes, nothing is reported). Room for a million server lines (about 90 MB)
+    // and for any body the catalogue download accepts (URLConnection::kMaximumBodySize).
+    static constexpr size_t kMaxFileBytes = size_t{128} << 20;
+
     // The shared text, its line index and the records built so far (ServerCatalogue.cpp).
     class Storage;
 
@@ -89,7 +94,7 @@ struct ServerCatalogue {
     static std::optional<ServerCatalogue> parse(std::string_view text);
 
     // "serverlist.ini" in the documents folder, by the rules of parse(); none when the file
-    // is missing or unusable, so a caller keeps what it held.
+    // is missing, larger than kMaxFileBytes or unusable, so a caller keeps what it held.
     static std::optional<ServerCatalogue> parseListFile();
 
 private:

@@ -28,6 +28,9 @@ namespace {
 constexpr const char* kListFile = "serverlist.ini";
 constexpr const char* kCatalogueURLKey = "CatalogueURL";
 constexpr double kDownloadTimeout = 10.0;
+// A downloaded catalogue that was accepted and written must be readable again.
+static_assert(platform::URLConnection::kMaximumBodySize <= ServerCatalogue::kMaxFileBytes,
+              "the catalogue's bound must hold any body the download accepts");
 
 const ServerCatalogue::ServerList kNoServers;
 

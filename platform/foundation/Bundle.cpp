@@ -65,13 +65,22 @@ Value Bundle::infoDictionary() {
     if (!info_) {
         ValueMap merged;
         if (auto path = pathForResource("Info", "json")) {
-            if (auto text = FileManager::contentsAtPath(*path)) overlay(merged, Value::fromJson(*text));
+            FileManager::ReadFailure failure = FileManager::ReadFailure::None;
+            if (auto text = FileManager::contentsAtPath(*path, kMaxInfoBytes, &failure))
+                overlay(merged, Value::fromJson(*text));
+            else
+                DebugConsole::log("Info.json not used (" + FileManager::describe(failure, kMaxInfoBytes) +
+                                  "): " + *path);
         }
         if (const char* extra = std::getenv("VELMORA_INFO"); extra && *extra) {
-            auto text = FileManager::contentsAtPath(extra);
+            FileManager::ReadFailure failure = FileManager::ReadFailure::None;
+            auto text = FileManager::contentsAtPath(extra, kMaxInfoBytes, &failure);
             Value v = text ? Value::fromJson(*text) : Value();
             if (v.isMap())
                 overlay(merged, v);
+            else if (!text)
+                DebugConsole::log("VELMORA_INFO is not a readable JSON object (" +
+                                  FileManager::describe(failure, kMaxInfoBytes) + "): " + extra);
             else
                 DebugConsole::log(std::string("VELMORA_INFO is not a readable JSON object: ") + extra);
         }

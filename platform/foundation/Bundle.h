@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ namespace platform {
 // by the file named in VELMORA_INFO).
 class Bundle {
 public:
+    // The bound of the settings file and of its overlay: hosts, keys and stand-in answers.
+    static constexpr std::size_t kMaxInfoBytes = std::size_t{1} << 20;
+
     static Bundle& main();
 
     // Folders searched for resources: VELMORA_RESOURCES (colon-separated) or the built-in ones.

@@ -1,6 +1,7 @@
 #include "platform/foundation/DebugConsole.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,18 +25,104 @@ FILE* sink() {
     }();
     return f;
 }
+
+void appendHex(std::string& out, const char* prefix, std::uint32_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The length of the valid UTF-8 sequence at text[i] (a lead byte of 0x80 or above), with its
+// code point; 0 when it is not one (stray continuation, overlong form, surrogate, past U+10FFFF,
+// cut short).
+size_t utf8Sequence(std::string_view text, size_t i, std::uint32_t& codePoint) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = at(i);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    if (at(i + 1) < low || at(i + 1) > high) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if (!isContinuation(at(i + k))) return 0;
+        codePoint = (codePoint << 6) | (at(i + k) & 0x3F);
+    }
+    return length;
+}
+
+// Characters that are valid text but act on the terminal or on how lines read.
+bool isControlCharacter(std::uint32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
 
+std::string DebugConsole::escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c >= 0x20 && c != 0x7F)
+                out += static_cast<char>(c);
+            else if (c == '\n')
+                out += "\\n";
+            else if (c == '\r')
+                out += "\\r";
+            else if (c == '\t')
+                out += "\\t";
+            else
+                appendHex(out, "\\x", c, 2);
+            ++i;
+            continue;
+        }
+        std::uint32_t codePoint = 0;
+        const size_t length = utf8Sequence(text, i, codePoint);
+        if (length == 0) {
+            appendHex(out, "\\x", c, 2);  // one byte; the next one is judged on its own
+            ++i;
+        } else if (isControlCharacter(codePoint)) {
+            appendHex(out, "\\u", codePoint, 4);
+            i += length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
 void DebugConsole::log(const std::string& line) {
+    const std::string shown = escaped(line);
     std::lock_guard lock(gMutex);
-    if (gCapturing) gLines->push_back(line);
+    if (gCapturing) gLines->push_back(shown);
     if (gQuiet) return;
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-    std::fprintf(sink(), "%s velmora: %s\n", stamp, line.c_str());
+    // One write of the whole line: the escaped text holds no line feed and no NUL.
+    const std::string written = std::string(stamp) + " velmora: " + shown + "\n";
+    std::fwrite(written.data(), 1, written.size(), sink());
     std::fflush(sink());
 }
 

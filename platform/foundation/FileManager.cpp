@@ -5,10 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/foundation/DebugConsole.h"
@@ -21,6 +27,105 @@ namespace {
 
 constexpr std::string_view kTemporaryMarker = ".velmora-tmp-";
 constexpr size_t kRandomPart = 6;  // what mkstemp() fills in
+constexpr std::size_t kGrowthStep = std::size_t{64} * 1024;
+
+std::mutex gSizeCheckedHookMutex;
+std::function<void(const std::string&)> gSizeCheckedHook;
+
+// Writes what `next` hands out (an empty piece ends it; false is a failed source) to a
+// temporary file beside the target and renames it over the target.
+bool writeAtomicallyFrom(const std::string& path, const std::function<bool(std::string_view&)>& next,
+                         std::string* error) {
+    fs::path target(path);
+    if (target.has_parent_path()) FileManager::createDirectoryAtPath(target.parent_path().string());
+    fs::path tmpPath = target.parent_path() / ("." + target.filename().string() + std::string(kTemporaryMarker) +
+                                               std::string(kRandomPart, 'X'));
+    std::string tmp = tmpPath.string();
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);
+    auto fail = [&](const char* what) {
+        if (error) *error = std::string(what) + ": " + std::strerror(errno);
+        return false;
+    };
+    if (fd < 0) return fail("cannot create");
+    auto abandon = [&](const char* what) {
+        int saved = errno;
+        ::unlink(tmp.c_str());
+        ::close(fd);
+        errno = saved;
+        return fail(what);
+    };
+    // Held until the rename, so that a clean-up at another start leaves this file alone.
+    ::flock(fd, LOCK_EX);
+    for (;;) {
+        std::string_view bytes;
+        if (!next(bytes)) {
+            errno = EIO;
+            return abandon("cannot read the source");
+        }
+        if (bytes.empty()) break;
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return abandon("cannot write");
+            }
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (::fsync(fd) != 0) return abandon("cannot flush");
+    ::fchmod(fd, 0644);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon("cannot rename");
+    ::close(fd);
+    return true;
+}
+
+// The read of FileManager::readFile on its open file.
+FileManager::ReadFailure readOpenFile(int fd, const std::string& path, std::size_t maxBytes,
+                                      const std::function<char*(std::size_t)>& resize, std::size_t& length) {
+    using ReadFailure = FileManager::ReadFailure;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ReadFailure::Unreadable;
+    if (!S_ISREG(st.st_mode)) return ReadFailure::NotAFile;
+    const auto reported = static_cast<std::uintmax_t>(std::max<off_t>(st.st_size, 0));
+    if (reported > maxBytes) return ReadFailure::TooLarge;
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(gSizeCheckedHookMutex);
+        hook = gSizeCheckedHook;
+    }
+    if (hook) hook(path);
+    // One byte past the bound is as far as the read goes: finding it means the file is too large,
+    // whatever fstat said. The first buffer is the reported size and one byte, so the read that
+    // finds the end needs no larger one; a file that grew (or reports no size, as /proc does) gets
+    // more, in doubling steps, never past the limit.
+    const std::size_t limit = maxBytes == SIZE_MAX ? maxBytes : maxBytes + 1;
+    std::size_t capacity = std::min<std::size_t>(limit, static_cast<std::size_t>(reported) + 1);
+    std::size_t done = 0;
+    try {
+        char* data = resize(capacity);
+        for (;;) {
+            if (done == capacity) {
+                if (capacity == limit) break;
+                capacity = std::min(limit, std::max(capacity * 2, kGrowthStep));
+                data = resize(capacity);
+            }
+            const ssize_t n = ::read(fd, data + done, capacity - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return ReadFailure::Unreadable;
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        if (done > maxBytes) return ReadFailure::TooLarge;
+        resize(done);
+    } catch (const std::bad_alloc&) {
+        return ReadFailure::Unreadable;
+    } catch (const std::length_error&) {
+        return ReadFailure::Unreadable;
+    }
+    length = done;
+    return ReadFailure::None;
+}
 
 // Removes the file when no live writer holds its lock.
 bool removeIfAbandoned(const fs::path& path) {
@@ -77,12 +182,48 @@ bool FileManager::copyItemAtPath(const std::string& from, const std::string& to,
         if (error) *error = "file exists: " + to;
         return false;
     }
-    auto bytes = contentsAtPath(from);
-    if (!bytes) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0) ::close(in);
         if (error) *error = "cannot read: " + from;
         return false;
     }
-    return writeAtomically(to, *bytes, error);
+    char piece[65536];
+    bool readFailed = false;
+    const bool written = writeAtomicallyFrom(
+        to,
+        [&](std::string_view& next) {
+            for (;;) {
+                const ssize_t n = ::read(in, piece, sizeof piece);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    readFailed = true;
+                    return false;
+                }
+                next = std::string_view(piece, static_cast<size_t>(n));
+                return true;
+            }
+        },
+        error);
+    ::close(in);
+    if (readFailed && error) *error = "cannot read: " + from;
+    return written;
+}
+
+bool FileManager::moveItemAtPath(const std::string& from, const std::string& to, std::string* error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without the no-replace rename: a second name, then the first one goes.
+    if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) == 0) return true;
+            const int saved = errno;
+            ::unlink(to.c_str());
+            errno = saved;
+        }
+    }
+    if (error) *error = std::strerror(errno);
+    return false;
 }
 
 bool FileManager::removeItemAtPath(const std::string& path, std::string* error) {
@@ -98,70 +239,51 @@ bool FileManager::createDirectoryAtPath(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-std::optional<std::string> FileManager::contentsAtPath(const std::string& path) {
-    // One buffer of the file's size, filled by read(): whole catalogues are read this way.
+void FileManager::setSizeCheckedHookForTesting(std::function<void(const std::string& path)> hook) {
+    std::lock_guard lock(gSizeCheckedHookMutex);
+    gSizeCheckedHook = std::move(hook);
+}
+
+FileManager::ReadFailure FileManager::readFile(const std::string& path, std::size_t maxBytes,
+                                               const std::function<char*(std::size_t)>& resize, std::size_t& length) {
     // Non-blocking so that a FIFO cannot hold the caller before it is turned away.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    // One byte more than the size, so the read that finds the end needs no larger buffer.
-    std::string bytes(static_cast<size_t>(st.st_size) + 1, '\0');
-    size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // grew since fstat, or reports size 0
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadFailure::Missing : ReadFailure::Unreadable;
+    const ReadFailure failure = readOpenFile(fd, path, maxBytes, resize, length);
     ::close(fd);
-    bytes.resize(done);
-    return bytes;
+    return failure;
+}
+
+std::optional<std::string> FileManager::contentsAtPath(const std::string& path, std::size_t maxBytes,
+                                                       ReadFailure* failure) {
+    return contentsAtPath<std::string>(path, maxBytes, failure);
+}
+
+std::optional<std::string> FileManager::contentsAtPath(const std::string& path) {
+    return contentsAtPath(path, kTransitionalMaxBytes);
+}
+
+std::string FileManager::describe(ReadFailure failure, std::size_t maxBytes) {
+    switch (failure) {
+    case ReadFailure::None: return "read";
+    case ReadFailure::Missing: return "not found";
+    case ReadFailure::NotAFile: return "not a regular file";
+    case ReadFailure::TooLarge: return "larger than " + std::to_string(maxBytes) + " bytes";
+    case ReadFailure::Unreadable: break;
+    }
+    return "unreadable";
 }
 
 bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-    fs::path target(path);
-    if (target.has_parent_path()) createDirectoryAtPath(target.parent_path().string());
-    fs::path tmpPath = target.parent_path() / ("." + target.filename().string() + std::string(kTemporaryMarker) +
-                                               std::string(kRandomPart, 'X'));
-    std::string tmp = tmpPath.string();
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    auto fail = [&](const char* what) {
-        if (error) *error = std::string(what) + ": " + std::strerror(errno);
-        return false;
-    };
-    if (fd < 0) return fail("cannot create");
-    auto abandon = [&](const char* what) {
-        int saved = errno;
-        ::unlink(tmp.c_str());
-        ::close(fd);
-        errno = saved;
-        return fail(what);
-    };
-    // Held until the rename, so that a clean-up at another start leaves this file alone.
-    ::flock(fd, LOCK_EX);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon("cannot write");
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd) != 0) return abandon("cannot flush");
-    ::fchmod(fd, 0644);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon("cannot rename");
-    ::close(fd);
-    return true;
+    bool given = false;
+    return writeAtomicallyFrom(
+        path,
+        [&](std::string_view& next) {
+            next = given ? std::string_view() : bytes;
+            given = true;
+            return true;
+        },
+        error);
 }
 
 bool FileManager::isTemporaryFileName(std::string_view fileName) {

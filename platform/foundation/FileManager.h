@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +18,64 @@ public:
     static std::string documentsDirectory();
     static std::string documentPath(std::string_view fileName);
 
+    // Why a whole-file read gave nothing.
+    enum class ReadFailure {
+        None,        // it was read
+        Missing,     // no file by that name (or a folder on the way is missing)
+        NotAFile,    // a folder, a FIFO, a device: only regular files are read
+        TooLarge,    // more than the reader's bound: nothing of it is kept
+        Unreadable,  // no permission, an I/O error, no memory
+    };
+
     static bool fileExistsAtPath(const std::string& path);
+    // Copies piece by piece (never the whole file in memory) to a temporary file beside `to`
+    // that is renamed over it; refuses when `to` exists.
     static bool copyItemAtPath(const std::string& from, const std::string& to, std::string* error = nullptr);
+    // Renames `from` to `to` in one step, never replacing a file that is at `to`.
+    static bool moveItemAtPath(const std::string& from, const std::string& to, std::string* error = nullptr);
     static bool removeItemAtPath(const std::string& path, std::string* error = nullptr);
     static bool createDirectoryAtPath(const std::string& path);
+
+    // The whole of a regular file when it holds at most `maxBytes` bytes. Each kind of file
+    // names its own bound where the kind is owned (UserDefaults::kMaxFileBytes,
+    // ServerCatalogue::kMaxFileBytes, Image::kMaxFileBytes, ...). The size is checked on the open
+    // file before anything is allocated, and the size it reports is not trusted: at most
+    // maxBytes + 1 bytes are read, so a file that grew meanwhile (or reports no size, as /proc
+    // does) is still refused past the bound. `failure`, when given, says why nothing came back.
+    static std::optional<std::string> contentsAtPath(const std::string& path, std::size_t maxBytes,
+                                                     ReadFailure* failure = nullptr);
+    // The same read into another contiguous byte container (std::vector<std::uint8_t>, ...).
+    template <class Bytes>
+    static std::optional<Bytes> contentsAtPath(const std::string& path, std::size_t maxBytes,
+                                               ReadFailure* failure = nullptr) {
+        Bytes bytes;
+        std::size_t length = 0;
+        const ReadFailure why = readFile(
+            path, maxBytes,
+            [&bytes](std::size_t size) {
+                bytes.resize(size);
+                return reinterpret_cast<char*>(bytes.data());
+            },
+            length);
+        if (failure) *failure = why;
+        if (why != ReadFailure::None) return std::nullopt;
+        return bytes;
+    }
+    // Transitional, for the reply cache's entry read (platform/net/HttpReplyCache.cpp, reworked
+    // elsewhere, which names its own bound): goes once that caller passes one. Bounded all the
+    // same, by kTransitionalMaxBytes. Every other reader names its bound.
     static std::optional<std::string> contentsAtPath(const std::string& path);
+    static constexpr std::size_t kTransitionalMaxBytes = std::size_t{64} << 20;
+
+    // The read behind contentsAtPath: `resize(n)` makes the caller's buffer n bytes long,
+    // keeping what it holds, and returns its start; `length` is the file's length on success.
+    static ReadFailure readFile(const std::string& path, std::size_t maxBytes,
+                                const std::function<char*(std::size_t)>& resize, std::size_t& length);
+    // "larger than N bytes", "not found", ... for log lines.
+    static std::string describe(ReadFailure failure, std::size_t maxBytes);
+    // Tests: called with the path after the size check and before the first read, so a test can
+    // make the file grow in between. None to stop.
+    static void setSizeCheckedHookForTesting(std::function<void(const std::string& path)> hook);
     // Writes to a temporary file beside the target and renames it over the target, so a
     // reader sees the old file or the new one, never half of one. The temporary file is named
     // ".<target>.velmora-tmp-XXXXXX" and locked while it is written.

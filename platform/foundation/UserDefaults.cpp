@@ -39,33 +39,41 @@ UserDefaults::UserDefaults(std::string path) : path_(std::move(path)) { load(); 
 UserDefaults::~UserDefaults() = default;
 
 void UserDefaults::load() {
-    auto text = FileManager::contentsAtPath(path_);
-    if (!text) return;
+    FileManager::ReadFailure failure = FileManager::ReadFailure::None;
+    auto text = FileManager::contentsAtPath(path_, kMaxFileBytes, &failure);
+    if (!text) {
+        if (failure != FileManager::ReadFailure::Missing)
+            setDamagedFileAside(FileManager::describe(failure, kMaxFileBytes));
+        return;
+    }
     Value v = Value::fromJson(*text);
     if (const ValueMap* m = v.map()) {
         values_ = *m;
     } else {
-        keepDamagedCopy();
+        setDamagedFileAside("not a JSON object");
     }
 }
 
-void UserDefaults::keepDamagedCopy() {
+void UserDefaults::setDamagedFileAside(const std::string& why) {
     // A damaged store starts empty and the next flush replaces it, so what could still be
-    // mended by hand is copied aside first, under the date it was found.
+    // mended by hand is renamed aside first, under the date it was found. A rename, never a
+    // copy: the file may be as large as a disk.
     const std::string stem = path_.substr(0, path_.rfind(".json")) + ".damaged-" +
                              DateFormatter("yyyyMMdd-HHmmss").stringFromDate(dateNow());
-    std::string error = "a copy of that name exists";
+    std::string error = "every name for it is taken";
     for (int n = 1; n <= 100; ++n) {
-        const std::string copy = stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".json";
-        if (FileManager::fileExistsAtPath(copy)) continue;
-        if (FileManager::copyItemAtPath(path_, copy, &error)) {
-            DebugConsole::log("Preferences.json is damaged; kept as " + copy + "; starting with empty settings");
+        const std::string aside = stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".json";
+        if (FileManager::fileExistsAtPath(aside)) continue;
+        if (FileManager::moveItemAtPath(path_, aside, &error)) {
+            std::string line = "Preferences.json is damaged; kept as ";
+            line.append(aside).append("; starting with empty settings (").append(why).append(")");
+            DebugConsole::log(line);
             return;
         }
-        break;
+        if (!FileManager::fileExistsAtPath(aside)) break;  // taken meanwhile: try the next name
     }
     keepFile_ = true;
-    DebugConsole::log("Preferences.json is damaged and could not be copied (" + error +
+    DebugConsole::log("Preferences.json is damaged (" + why + ") and could not be set aside (" + error +
                       "); starting with empty settings and leaving the file as it is");
 }
 
@@ -103,7 +111,7 @@ void UserDefaults::removeObjectForKey(const std::string& key) { setObject(Value(
 
 bool UserDefaults::synchronize() {
     if (keepFile_) {
-        DebugConsole::log("Preferences.json not written: it holds damaged settings of which no copy could be kept");
+        DebugConsole::log("Preferences.json not written: it holds damaged settings that could not be set aside");
         return false;
     }
     std::string json;
@@ -111,6 +119,12 @@ bool UserDefaults::synchronize() {
         std::lock_guard lock(mutex_);
         json = Value(values_).toJson();
         dirty_ = false;
+    }
+    if (json.size() > kMaxFileBytes) {
+        // Written, it would be damaged at the next start: the settings stored before stay.
+        DebugConsole::log("Preferences.json not written: the settings would be larger than " +
+                          std::to_string(kMaxFileBytes) + " bytes");
+        return false;
     }
     std::string error;
     if (!FileManager::writeAtomically(path_, json, &error)) {

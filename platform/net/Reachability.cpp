@@ -102,8 +102,8 @@ std::optional<bool> Reachability::forcedAnswer() {
 }
 
 bool Reachability::systemHasInternetRoute() {
-    auto ipv4 = FileManager::contentsAtPath("/proc/net/route");
-    auto ipv6 = FileManager::contentsAtPath("/proc/net/ipv6_route");
+    auto ipv4 = FileManager::contentsAtPath("/proc/net/route", kMaxRouteTableBytes);
+    auto ipv6 = FileManager::contentsAtPath("/proc/net/ipv6_route", kMaxRouteTableBytes);
     if (!ipv4 && !ipv6) return hasActiveInterface();
     return (ipv4 && ipv4TableHasDefaultRoute(*ipv4)) || (ipv6 && ipv6TableHasDefaultRoute(*ipv6));
 }

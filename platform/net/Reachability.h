@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,9 @@ enum class NetworkStatus { NotReachable, Reachable };
 // can force the answer.
 class Reachability {
 public:
+    // The bound of a routing table read from /proc; a larger one counts as unreadable.
+    static constexpr std::size_t kMaxRouteTableBytes = std::size_t{16} << 20;
+
     static Reachability reachabilityForInternetConnection();
 
     NetworkStatus currentReachabilityStatus() const;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 
 namespace platform {
 
@@ -448,17 +449,9 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
+// A picture file whole, or none when it is missing, no regular file or larger than the bound.
 std::optional<std::vector<std::uint8_t>> readFile(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(file);
-    return bytes;
+    return FileManager::contentsAtPath<std::vector<std::uint8_t>>(path, Image::kMaxFileBytes);
 }
 
 bool hasPictureExtension(const std::string& name, std::string& stem, std::string& ext) {

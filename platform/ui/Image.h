@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,11 @@ namespace platform {
 class Image {
 public:
     enum class RenderingMode { Automatic, AlwaysOriginal, AlwaysTemplate };
+
+    // The bound of a picture file read whole (resources, photos, the custom background): a
+    // larger file gives no image, like a file that is no picture. A 48-megapixel phone JPEG
+    // takes about 20 MB.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
     // A resource: name + "@2x.png", ".png", ".jpg" (or the name itself when it carries an
     // extension), looked up through the main bundle. While a resource's image is still held, the

@@ -1,10 +1,8 @@
 #include "platform/ui/Nib.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/ui/ViewTreeBuilder.h"
 
 namespace platform {
@@ -15,10 +13,14 @@ std::vector<std::shared_ptr<View>> Nib::loadNamed(const std::string& name, Outle
         DebugConsole::log("Nib '" + name + "' was not found among the resources");
         return {};
     }
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return loadContents(name, Value::fromJson(text.str()), owner);
+    FileManager::ReadFailure failure = FileManager::ReadFailure::None;
+    auto text = FileManager::contentsAtPath(*path, kMaxFileBytes, &failure);
+    if (!text) {
+        DebugConsole::log("Nib '" + name + "' cannot be read (" + FileManager::describe(failure, kMaxFileBytes) +
+                          "): " + *path);
+        return {};
+    }
+    return loadContents(name, Value::fromJson(*text), owner);
 }
 
 std::vector<std::shared_ptr<View>> Nib::loadContents(const std::string& name, const Value& contents,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace platform {
 // around them that is an owner itself (a cell or a custom view).
 class Nib {
 public:
+    // The bound of a nib file ("<name>.nib.json"); a larger one is not loaded.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
     // The top-level views; none (logged) when the nib is missing or broken.
     static std::vector<std::shared_ptr<View>> loadNamed(const std::string& name, OutletOwner* owner = nullptr);
     // The same from contents at hand (tests, tools).

@@ -1,13 +1,12 @@
 #include "platform/ui/Storyboard.h"
 
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/ui/AttributeValues.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewTreeBuilder.h"
 
@@ -36,14 +35,6 @@ Storyboard::ControllerFactory controllerFactory(const std::string& className) {
     return it == r.factories.end() ? nullptr : it->second;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 }  // namespace
 
 Storyboard::Storyboard(std::string name, Value contents) : name_(std::move(name)), contents_(std::move(contents)) {}
@@ -54,9 +45,14 @@ std::shared_ptr<Storyboard> Storyboard::storyboardWithName(const std::string& na
         DebugConsole::log("Storyboard '" + name + "' was not found among the resources");
         return storyboardWithContents(name, Value());
     }
-    auto text = readFile(*path);
+    FileManager::ReadFailure failure = FileManager::ReadFailure::None;
+    auto text = FileManager::contentsAtPath(*path, kMaxFileBytes, &failure);
     Value contents = text ? Value::fromJson(*text) : Value();
-    if (!contents.isMap()) DebugConsole::log("Storyboard '" + name + "' is not valid JSON: " + *path);
+    if (!text)
+        DebugConsole::log("Storyboard '" + name + "' cannot be read (" + FileManager::describe(failure, kMaxFileBytes) +
+                          "): " + *path);
+    else if (!contents.isMap())
+        DebugConsole::log("Storyboard '" + name + "' is not valid JSON: " + *path);
     return storyboardWithContents(name, contents);
 }
 

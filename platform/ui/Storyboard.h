@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ namespace platform {
 // outlet a placeholder view (OutletOwner), an unknown action an unconnected control.
 class Storyboard : public std::enable_shared_from_this<Storyboard> {
 public:
+    // The bound of a storyboard file ("<name>.storyboard.json"); a larger one is not loaded.
+    static constexpr std::size_t kMaxFileBytes = std::size_t{4} << 20;
+
     using ControllerFactory = std::function<std::shared_ptr<ViewController>()>;
 
     // Loads "<name>.storyboard.json" through the main bundle.

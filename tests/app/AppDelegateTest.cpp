@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
+#include "monitor/ServerCatalogue.h"
 #include "platform/ui/OverlayPanel.h"
 #include "platform/sdk/PushService.h"
 #include "monitor/RZDBManager.h"
@@ -125,7 +126,7 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
     EXPECT_TRUE(logged("服务器列表文件不存在，创建默认列表"));
 
     // The first-launch values are not flushed at once.
-    auto stored = platform::FileManager::contentsAtPath(UserDefaults::standard().path());
+    auto stored = platform::FileManager::contentsAtPath(UserDefaults::standard().path(), UserDefaults::kMaxFileBytes);
     EXPECT_TRUE(!stored || stored->find("com.velmora.firstuse") == std::string::npos);
 }
 
@@ -147,16 +148,17 @@ TEST_F(AppDelegateTest, LaterLaunchesKeepChoicesAndCatalogue) {
     writeFile(catalogue(), "downloaded catalogue");
     launch();
     EXPECT_EQ(UserDefaults::standard().stringForKey("alertSound"), "");
-    EXPECT_EQ(platform::FileManager::contentsAtPath(catalogue()), "downloaded catalogue");
+    EXPECT_EQ(platform::FileManager::contentsAtPath(catalogue(), ServerCatalogue::kMaxFileBytes),
+              "downloaded catalogue");
     EXPECT_FALSE(logged("服务器列表文件不存在，创建默认列表"));
 
     platform::FileManager::removeItemAtPath(catalogue());
     Application::sharedApplication().resetForTesting();
     launch();
-    auto copied = platform::FileManager::contentsAtPath(catalogue());
+    auto copied = platform::FileManager::contentsAtPath(catalogue(), ServerCatalogue::kMaxFileBytes);
     auto resource = platform::Bundle::main().pathForResource("serverlist", "ini");
     ASSERT_TRUE(copied && resource);
-    EXPECT_EQ(copied, platform::FileManager::contentsAtPath(*resource));
+    EXPECT_EQ(copied, platform::FileManager::contentsAtPath(*resource, ServerCatalogue::kMaxFileBytes));
     EXPECT_TRUE(logged("服务器列表文件不存在，创建默认列表"));
 }
 

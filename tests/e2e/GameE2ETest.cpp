@@ -19,6 +19,7 @@
 
 #include "common/NSStringZentri.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LeaderboardService.h"
@@ -133,7 +134,8 @@ protected:
 
     // Preferences.json as the program last wrote it.
     platform::Value preferences() const {
-        auto text = platform::FileManager::contentsAtPath(home() + "/Preferences.json");
+        auto text =
+            platform::FileManager::contentsAtPath(home() + "/Preferences.json", platform::UserDefaults::kMaxFileBytes);
         return text ? platform::Value::fromJson(*text) : platform::Value();
     }
 

@@ -67,7 +67,7 @@ TEST_F(MainScreenE2ETest, StartedMonitorShowsTheListeningServerOpen) {
 
     ASSERT_NO_FATAL_FAILURE(run(app, "quit"));
     EXPECT_EQ(app.waitExit(20), 0);
-    auto log = platform::FileManager::contentsAtPath(logPath());
+    auto log = platform::FileManager::contentsAtPath(logPath(), 16 << 20);
     ASSERT_TRUE(log);
     EXPECT_NE(log->find("成功链接  ServerName:Amber"), std::string::npos);
     EXPECT_EQ(log->find("成功链接  ServerName:Birch"), std::string::npos);

@@ -7,6 +7,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "platform/foundation/FileManager.h"
+#include "monitor/ServerCatalogue.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ProgramTest.h"
 
@@ -58,7 +59,9 @@ TEST_F(SelectionE2ETest, PulledCatalogueChosenAndSavedSurvivesARestart) {
         EXPECT_TRUE(dumpShows(pulled, "北冥城"));
         EXPECT_TRUE(dumpShows(pulled, "西岭雪"));
         EXPECT_EQ(requests.load(), 1);
-        EXPECT_EQ(platform::FileManager::contentsAtPath(documents() + "/serverlist.ini"), freshCatalogue());
+        EXPECT_EQ(
+            platform::FileManager::contentsAtPath(documents() + "/serverlist.ini", ServerCatalogue::kMaxFileBytes),
+            freshCatalogue());
 
         run(app, "tap 北冥城");
         run(app, "tap 西岭雪");

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "tests/game/TesselGameScreenTestSupport.h"
@@ -158,7 +159,8 @@ TEST_F(GameUploadTest, AFailedUploadKeepsTheBetterOfTheCachedAndTheFinishedResul
         frontAlert()->clickButtonAtIndex(0);
     }
     // Stored at once: the file on disk has them.
-    auto file = platform::FileManager::contentsAtPath(home() + "/Preferences.json");
+    auto file =
+        platform::FileManager::contentsAtPath(home() + "/Preferences.json", platform::UserDefaults::kMaxFileBytes);
     ASSERT_TRUE(file);
     EXPECT_NE(file->find("com.velmora.cachelevel"), std::string::npos);
 }
@@ -194,7 +196,8 @@ TEST_F(GameUploadTest, EachAppearanceResendsTheCachedBestAndAnAcceptedOneEmpties
     EXPECT_EQ(received().size(), 2u);
     EXPECT_EQ(cached("com.velmora.cachescore"), "");
     EXPECT_EQ(cached("com.velmora.cachelevel"), "");
-    auto file = platform::FileManager::contentsAtPath(home() + "/Preferences.json");
+    auto file =
+        platform::FileManager::contentsAtPath(home() + "/Preferences.json", platform::UserDefaults::kMaxFileBytes);
     ASSERT_TRUE(file);
     const auto stored = platform::Value::fromJson(*file);
     ASSERT_TRUE(stored["com.velmora.cachescore"].text());

@@ -549,7 +549,8 @@ TEST_F(RefusedSelectionTest, DamagedStoreIsLeftAsItWas) {
     screen->didAddNewCitys({makeServer("New", "Beta", 3)});
     ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(platform::FileManager::contentsAtPath(platform::FileManager::documentPath("Velmora.sqlite")), damaged);
+    EXPECT_EQ(platform::FileManager::contentsAtPath(platform::FileManager::documentPath("Velmora.sqlite"), 1 << 20),
+              damaged);
 }
 
 TEST_F(MainScreenTest, GameButtonPushesOneGameScreenOnlyWithValidIdentity) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -218,7 +223,38 @@ TEST(ServerCatalogueParse, HugeTextKeepsEveryUsedLine) {
 class ServerCatalogueFile : public velmora::test::VelmoraTest {
 protected:
     void writeList(const std::string& bytes) { writeFile(documents() + "/serverlist.ini", bytes); }
+    // The catalogue made `size` bytes long; past what was written, a hole of zero bytes that
+    // takes no disk. False when the file system cannot.
+    bool resizeList(std::uint64_t size) {
+        const int fd = ::open((documents() + "/serverlist.ini").c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool resized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+        ::close(fd);
+        return resized;
+    }
 };
+
+TEST_F(ServerCatalogueFile, ACatalogueAtItsBoundIsReadAndOnePastItIsLikeAnUnreadableOne) {
+    // One used line, then zero bytes up to the bound: a line without tabs, passed over.
+    writeList(line("A", "a1") + "\n");
+    ASSERT_TRUE(resizeList(ServerCatalogue::kMaxFileBytes));
+    auto atBound = ServerCatalogue::parseListFile();
+    ASSERT_TRUE(atBound.has_value());
+    EXPECT_EQ(serverNames(atBound->serverListArray), (Names{"a1"}));
+
+    ASSERT_TRUE(resizeList(ServerCatalogue::kMaxFileBytes + 1));
+    EXPECT_FALSE(ServerCatalogue::parseListFile().has_value()) << "one byte past the bound";
+    EXPECT_EQ(std::filesystem::file_size(documents() + "/serverlist.ini"), ServerCatalogue::kMaxFileBytes + 1)
+        << "the file is left as it is";
+}
+
+TEST_F(ServerCatalogueFile, ASparse64GigabyteCatalogueIsRefusedAtOnce) {
+    writeList(line("A", "a1") + "\n");
+    if (!resizeList(std::uint64_t{64} << 30)) GTEST_SKIP() << "this file system makes no 64 GB sparse file";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ServerCatalogue::parseListFile().has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
 
 TEST_F(ServerCatalogueFile, CallerKeepsItsCatalogueWhenTheFileIsUnusable) {
     writeList(line("A", "a1") + "\n" + line("B", "b1"));
@@ -254,7 +290,7 @@ TEST_F(ServerCatalogueFile, RecordsBuiltAfterTheFileChangedComeFromWhatWasRead) 
 TEST_F(ServerCatalogueFile, ShippedCatalogueListsLoopbackServersOnly) {
     auto resource = platform::Bundle::main().pathForResource("serverlist", "ini");
     ASSERT_TRUE(resource.has_value());
-    writeList(*platform::FileManager::contentsAtPath(*resource));
+    writeList(*platform::FileManager::contentsAtPath(*resource, ServerCatalogue::kMaxFileBytes));
     auto parsed = ServerCatalogue::parseListFile();
     ASSERT_TRUE(parsed.has_value());
     EXPECT_GE(parsed->serverListArray.size(), 15u);

@@ -64,7 +64,10 @@ protected:
         advance(0.002);
     }
 
-    std::string fileBytes() const { return platform::FileManager::contentsAtPath(cataloguePath()).value_or("<none>"); }
+    std::string fileBytes() const {
+        return platform::FileManager::contentsAtPath(cataloguePath(), ServerCatalogue::kMaxFileBytes)
+            .value_or("<none>");
+    }
 
     // The catalogue, file and list, is the stored one; the failure was shown; the control rests.
     void expectStoredCatalogueKept(double lastUpdate, const std::string& label) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/foundation/DebugConsole.h"
@@ -253,4 +256,23 @@ TEST_F(ServerListScreenTest, MissingOrUnusableCatalogueGivesNoSections) {
         EXPECT_EQ(table()->numberOfSections(), 0) << c.label;
         presenting->dismissViewControllerAnimated(false);
     }
+}
+
+TEST_F(ServerListScreenTest, ACatalogueFilePastItsBoundIsTreatedLikeAnUnreadableOne) {
+    openScreen();
+    ASSERT_EQ(table()->numberOfSections(), 3);
+    // The file grows past its bound (a hole, no disk): a new parse keeps the catalogue shown.
+    const int fd = ::open(cataloguePath().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const bool grown = ::ftruncate(fd, static_cast<off_t>(ServerCatalogue::kMaxFileBytes + 1)) == 0;
+    ::close(fd);
+    ASSERT_TRUE(grown);
+    screen->parseListFile();
+    table()->reloadData();
+    EXPECT_EQ(table()->numberOfSections(), 3);
+    presenting->dismissViewControllerAnimated(false);
+
+    // A screen opened on it shows no sections, as for a missing file.
+    openScreen();
+    EXPECT_EQ(table()->numberOfSections(), 0);
 }

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
 #include "monitor/MonitorClasses.h"
 #include "monitor/ViewController.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/Image.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/SdkClasses.h"
 #include "platform/ui/ActionSheet.h"
@@ -116,7 +120,7 @@ protected:
         return std::dynamic_pointer_cast<ImageCropViewController>(navigation_->topViewController());
     }
     Bytes storedBytes() const {
-        auto text = FileManager::contentsAtPath(CustomBackground::path());
+        auto text = FileManager::contentsAtPath(CustomBackground::path(), platform::Image::kMaxFileBytes);
         return text ? Bytes(text->begin(), text->end()) : Bytes{};
     }
 
@@ -240,6 +244,42 @@ TEST_F(CustomBackgroundTest, RestoringTheThemeDeletesTheFile) {
     answerSheet(2);
     EXPECT_FALSE(settings_->bgLabel()->isHidden());
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
+}
+
+TEST_F(CustomBackgroundTest, APicturePastItsBoundIsTreatedLikeAnUnreadablePicture) {
+    // A stored background padded with zero bytes (a hole that takes no disk) up to the bound
+    // still shows: the decoder stops at the picture's end.
+    CustomBackground::store(*photo(64, 64, Color::rgba(0, 0, 1)));
+    auto resize = [](const std::string& path, std::uint64_t size) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool resized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+        ::close(fd);
+        return resized;
+    };
+    ASSERT_TRUE(resize(CustomBackground::path(), Image::kMaxFileBytes));
+    EXPECT_TRUE(CustomBackground::load({64, 64}));
+
+    // One byte more and it is like a file that is no picture: the thumbnail is empty (still in
+    // place of the label) and the main screen shows no background.
+    ASSERT_TRUE(resize(CustomBackground::path(), Image::kMaxFileBytes + 1));
+    EXPECT_FALSE(CustomBackground::load({64, 64}));
+    settings_->viewWillAppear(false);
+    EXPECT_FALSE(settings_->thumbImageView()->isHidden());
+    EXPECT_FALSE(settings_->thumbImageView()->image());
+    EXPECT_TRUE(settings_->bgLabel()->isHidden());
+    settings_->onBackAction();
+    advance(1);
+    EXPECT_FALSE(main_->bgImageView()->image());
+    EXPECT_EQ(fs::file_size(CustomBackground::path()), Image::kMaxFileBytes + 1) << "the file is left as it is";
+
+    // A photo past the bound cannot be picked, like one that is no picture.
+    const std::string big = addPicture("big.jpg", photo(64, 64, Color::whiteColor())->jpegRepresentation(1.0));
+    ASSERT_TRUE(resize(big, Image::kMaxFileBytes + 1));
+    auto picker = std::make_shared<ImagePickerController>();
+    std::string error;
+    EXPECT_FALSE(picker->pickFile(big, &error));
+    EXPECT_EQ(error, "not a readable PNG or JPEG picture: " + big);
 }
 
 TEST_F(CustomBackgroundTest, PickerOffersPicturesNewestFirstAndMarksUnreadableOnes) {

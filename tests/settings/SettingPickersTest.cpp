@@ -7,6 +7,7 @@
 
 #include "common/ThemeNames.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "settings/DurationViewController.h"
 #include "settings/SoundSelectViewController.h"
@@ -59,8 +60,10 @@ protected:
     }
 
     bool preferencesFileHolds(const std::string& fragment) const {
-        return platform::FileManager::contentsAtPath(home() + "/Preferences.json").value_or("").find(fragment) !=
-               std::string::npos;
+        return platform::FileManager::contentsAtPath(home() + "/Preferences.json",
+                                                     platform::UserDefaults::kMaxFileBytes)
+                   .value_or("")
+                   .find(fragment) != std::string::npos;
     }
 
     double playingLength() const {

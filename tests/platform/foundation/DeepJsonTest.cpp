@@ -93,7 +93,8 @@ TEST_F(DeepJsonTest, NestedPreferencesWithinTheLimitAreNotRewrittenMuchBigger) {
     ASSERT_TRUE(defaults.objectForKey("x").isArray());
     ASSERT_TRUE(defaults.synchronize());
     EXPECT_LE(std::filesystem::file_size(path), 2 * text.size());
-    EXPECT_EQ(Value::fromJson(*platform::FileManager::contentsAtPath(path))["x"], defaults.objectForKey("x"));
+    EXPECT_EQ(Value::fromJson(*platform::FileManager::contentsAtPath(path, platform::UserDefaults::kMaxFileBytes))["x"],
+              defaults.objectForKey("x"));
 }
 
 TEST_F(DeepJsonTest, ADeeplyNestedSettingsOverlayIsIgnoredAndTheShippedSettingsStay) {

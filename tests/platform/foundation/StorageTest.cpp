@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -70,7 +72,7 @@ TEST_F(StorageTest, UnflushedValuesAreWrittenAtExit) {
     EXPECT_EQ(reopened.stringForKey("com.velmora.nick"), "Nightfall");
 }
 
-TEST_F(StorageTest, DamagedPreferencesAreKeptAsADatedCopyBeforeTheNextFlushReplacesThem) {
+TEST_F(StorageTest, DamagedPreferencesAreRenamedAsideBeforeTheNextFlushReplacesThem) {
     useManualClock();
     const std::string date = localDateNow();
     const std::string path = home() + "/Preferences.json";
@@ -79,24 +81,30 @@ TEST_F(StorageTest, DamagedPreferencesAreKeptAsADatedCopyBeforeTheNextFlushRepla
     for (size_t i = 0; i < damaged.size(); ++i) {
         SCOPED_TRACE(i);
         writeFile(path, damaged[i]);
+        struct stat found {};
+        ASSERT_EQ(::stat(path.c_str(), &found), 0);
         UserDefaults d(path);
-        // Found again within the same second: the copies before it keep their names.
-        const std::string copy =
+        // Found again within the same second: the files set aside before it keep their names.
+        const std::string aside =
             home() + "/Preferences.damaged-" + date + (i ? "-" + std::to_string(i + 1) : std::string()) + ".json";
-        EXPECT_TRUE(logged("Preferences.json is damaged; kept as " + copy + "; starting with empty settings"));
-        EXPECT_EQ(FileManager::contentsAtPath(copy), damaged[i]);
+        EXPECT_TRUE(logged("Preferences.json is damaged; kept as " + aside + "; starting with empty settings"));
+        EXPECT_EQ(FileManager::contentsAtPath(aside, UserDefaults::kMaxFileBytes), damaged[i]);
+        struct stat kept {};
+        ASSERT_EQ(::stat(aside.c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_ino, found.st_ino) << "renamed, not copied";
+        EXPECT_FALSE(FileManager::fileExistsAtPath(path));
         EXPECT_EQ(d.integerForKey("themeIndex"), 0);
 
         d.setInteger(4, "themeIndex");
         ASSERT_TRUE(d.synchronize());
         EXPECT_EQ(UserDefaults(path).integerForKey("themeIndex"), 4);
-        EXPECT_EQ(FileManager::contentsAtPath(copy), damaged[i]);
+        EXPECT_EQ(FileManager::contentsAtPath(aside, UserDefaults::kMaxFileBytes), damaged[i]);
     }
 }
 
-TEST_F(StorageTest, DamagedPreferencesThatCannotBeCopiedAreLeftAsTheyAre) {
+TEST_F(StorageTest, DamagedPreferencesThatCannotBeSetAsideAreLeftAsTheyAre) {
     useManualClock();
-    // Every name a copy could take is in the way.
+    // Every name the damaged file could take is in the way.
     const std::string stem = home() + "/Preferences.damaged-" + localDateNow();
     writeFile(stem + ".json", "earlier");
     for (int n = 2; n <= 100; ++n) writeFile(stem + "-" + std::to_string(n) + ".json", "earlier");
@@ -104,10 +112,80 @@ TEST_F(StorageTest, DamagedPreferencesThatCannotBeCopiedAreLeftAsTheyAre) {
     writeFile(path, "{\"themeIndex\": 3,");
 
     UserDefaults d(path);
-    EXPECT_TRUE(logged("Preferences.json is damaged and could not be copied"));
+    EXPECT_TRUE(logged("Preferences.json is damaged (not a JSON object) and could not be set aside"));
     d.setInteger(4, "themeIndex");
     EXPECT_FALSE(d.synchronize());
-    EXPECT_EQ(FileManager::contentsAtPath(path), "{\"themeIndex\": 3,");
+    EXPECT_EQ(FileManager::contentsAtPath(path, UserDefaults::kMaxFileBytes), "{\"themeIndex\": 3,");
+    EXPECT_EQ(FileManager::contentsAtPath(stem + ".json", 100), "earlier");
+}
+
+TEST_F(StorageTest, PreferencesAtTheBoundAreReadAndOneBytePastItAreDamaged) {
+    useManualClock();
+    const std::string path = home() + "/Preferences.json";
+    std::string settings = "{\"themeIndex\": 3}";
+    settings.resize(UserDefaults::kMaxFileBytes, ' ');  // JSON allows the blanks
+    writeFile(path, settings);
+    EXPECT_EQ(UserDefaults(path).integerForKey("themeIndex"), 3);
+    EXPECT_TRUE(FileManager::fileExistsAtPath(path));
+
+    writeFile(path, settings + " ");
+    UserDefaults d(path);
+    EXPECT_EQ(d.integerForKey("themeIndex"), 0);
+    const std::string aside = home() + "/Preferences.damaged-" + localDateNow() + ".json";
+    EXPECT_TRUE(logged("Preferences.json is damaged; kept as " + aside +
+                       "; starting with empty settings (larger than " + std::to_string(UserDefaults::kMaxFileBytes) +
+                       " bytes)"));
+    EXPECT_EQ(std::filesystem::file_size(aside), UserDefaults::kMaxFileBytes + 1);
+}
+
+TEST_F(StorageTest, ASparse64GigabytePreferencesFileIsRenamedAsideAtOnceAndNeverCopied) {
+    useManualClock();
+    const std::string path = home() + "/Preferences.json";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const off_t size = off_t{64} << 30;
+    const bool made = ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    if (!made) GTEST_SKIP() << "this file system makes no 64 GB sparse file";
+    struct stat found {};
+    ASSERT_EQ(::stat(path.c_str(), &found), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    UserDefaults d(path);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(d.objectForKey("themeIndex").isNone());
+
+    const std::string aside = home() + "/Preferences.damaged-" + localDateNow() + ".json";
+    struct stat kept {};
+    ASSERT_EQ(::stat(aside.c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, found.st_ino) << "renamed, not copied";
+    EXPECT_EQ(kept.st_size, size);
+    // Nothing else of any size appeared: no copy, whole or partial, and no temporary file.
+    for (const auto& entry : std::filesystem::directory_iterator(home())) {
+        if (entry.path() == aside || !entry.is_regular_file()) continue;
+        EXPECT_LT(entry.file_size(), 4096u) << entry.path();
+    }
+    struct stat blocks {};
+    ASSERT_EQ(::stat(aside.c_str(), &blocks), 0);
+    EXPECT_LT(blocks.st_blocks, 64) << "still a hole, nothing written into it";
+
+    d.setInteger(4, "themeIndex");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(UserDefaults(path).integerForKey("themeIndex"), 4);
+    EXPECT_LT(std::filesystem::file_size(path), 4096u);
+}
+
+TEST_F(StorageTest, SettingsThatWouldPassTheBoundAreNotWritten) {
+    const std::string path = home() + "/Preferences.json";
+    UserDefaults d(path);
+    d.setInteger(4, "themeIndex");
+    ASSERT_TRUE(d.synchronize());
+    d.setObject(Value(std::string(UserDefaults::kMaxFileBytes, 'n')), "com.velmora.nick");
+    EXPECT_FALSE(d.synchronize());
+    EXPECT_TRUE(logged("Preferences.json not written: the settings would be larger than"));
+    UserDefaults reopened(path);
+    EXPECT_EQ(reopened.integerForKey("themeIndex"), 4);
+    EXPECT_TRUE(reopened.objectForKey("com.velmora.nick").isNone());
 }
 
 TEST_F(StorageTest, LooseReadingsFollowFoundation) {
@@ -126,7 +204,7 @@ TEST_F(StorageTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporaries) {
     std::string path = documents() + "/serverlist.ini";
     ASSERT_TRUE(FileManager::writeAtomically(path, "old"));
     ASSERT_TRUE(FileManager::writeAtomically(path, "new contents"));
-    EXPECT_EQ(FileManager::contentsAtPath(path), "new contents");
+    EXPECT_EQ(FileManager::contentsAtPath(path, 100), "new contents");
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(documents())) (void)e, ++files;
     EXPECT_EQ(files, 1);
@@ -152,7 +230,7 @@ TEST_F(StorageTest, WriteKilledHalfwayLeavesARecognisableFileThatTheCleanUpRemov
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_EQ(WTERMSIG(status), SIGXFSZ);
-    EXPECT_EQ(FileManager::contentsAtPath(path), "old catalogue");
+    EXPECT_EQ(FileManager::contentsAtPath(path, 100), "old catalogue");
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(documents()))
         if (e.path() != path) left.push_back(e.path().filename().string());
@@ -189,10 +267,10 @@ TEST_F(StorageTest, CopyRefusesToOverwriteAndReportsMissingSource) {
     writeFile(a, "A");
     writeFile(b, "B");
     EXPECT_FALSE(FileManager::copyItemAtPath(a, b));
-    EXPECT_EQ(FileManager::contentsAtPath(b), "B");
+    EXPECT_EQ(FileManager::contentsAtPath(b, 100), "B");
     ASSERT_TRUE(FileManager::removeItemAtPath(b));
     EXPECT_TRUE(FileManager::copyItemAtPath(a, b));
-    EXPECT_EQ(FileManager::contentsAtPath(b), "A");
+    EXPECT_EQ(FileManager::contentsAtPath(b, 100), "A");
 }
 
 TEST_F(StorageTest, DocumentsFolderFollowsTheHomeFolder) {
@@ -221,6 +299,19 @@ TEST_F(StorageTest, BundleFindsResourcesAndOverlaysInfo) {
     writeFile(home() + "/overlay.json", "broken");
     bundle.reloadForTesting();
     EXPECT_EQ(bundle.infoString("CFBundleDisplayName"), "Velmora");
+
+    // An overlay at its bound is read; one byte past it is ignored like an unreadable one.
+    std::string padded = R"({"CFBundleDisplayName": "Velmora Padded"})";
+    padded.resize(platform::Bundle::kMaxInfoBytes, ' ');
+    writeFile(home() + "/overlay.json", padded);
+    bundle.reloadForTesting();
+    EXPECT_EQ(bundle.infoString("CFBundleDisplayName"), "Velmora Padded");
+    writeFile(home() + "/overlay.json", padded + " ");
+    bundle.reloadForTesting();
+    EXPECT_EQ(bundle.infoString("CFBundleDisplayName"), "Velmora");
+    EXPECT_FALSE(bundle.infoString("LeaderboardSalt").empty());
+    EXPECT_TRUE(logged("VELMORA_INFO is not a readable JSON object (larger than " +
+                       std::to_string(platform::Bundle::kMaxInfoBytes) + " bytes): " + home() + "/overlay.json"));
 }
 
 TEST_F(StorageTest, NotificationsReachObserversOfTheNameUntilRemoved) {

@@ -190,7 +190,7 @@ TEST_F(AudioPlayerCreationTest, WhatIsNoSoundFailsWithAnError) {
     std::mt19937 random(7);
     std::string noise(20000, '\0');
     for (auto& c : noise) c = static_cast<char>(random());
-    std::string halfFrame = platform::FileManager::contentsAtPath(soundPath(1)).value_or("").substr(0, 40);
+    std::string halfFrame = platform::FileManager::contentsAtPath(soundPath(1), 1 << 20).value_or("").substr(0, 40);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"missing file", home() + "/nothing.mp3"},
         {"folder", home()},

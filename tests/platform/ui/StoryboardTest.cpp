@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +283,32 @@ TEST_F(StoryboardTest, ANibWithoutOwnerBindsToTheOwnerViewsInsideIt) {
     EXPECT_EQ(cell->awoken, 1);
     EXPECT_TRUE(Nib::loadContents("Empty", Value::fromJson("{}")).empty());
     EXPECT_TRUE(logged("Nib 'Empty' has no \"views\""));
+}
+
+TEST_F(StoryboardTest, StoryboardsAndNibsPastTheirBoundAreNotLoaded) {
+    const std::string dir = home() + "/resources";
+    std::filesystem::create_directories(dir);
+    setenv("VELMORA_RESOURCES", (dir + ":" + VELMORA_SOURCE_DIR + "/resources").c_str(), 1);
+    Bundle::main().reloadForTesting();
+    // Valid JSON padded with blanks up to the bound, then one blank more.
+    std::string storyboardText = R"({"scenes": {"Big": {"view": {"class": "View"}}}})";
+    storyboardText.resize(Storyboard::kMaxFileBytes, ' ');
+    std::string nibText = R"({"views": [{"class": "View"}]})";
+    nibText.resize(Nib::kMaxFileBytes, ' ');
+
+    writeFile(dir + "/Big.storyboard.json", storyboardText);
+    writeFile(dir + "/Big.nib.json", nibText);
+    EXPECT_TRUE(Storyboard::storyboardWithName("Big")->hasScene("Big"));
+    EXPECT_EQ(Nib::loadNamed("Big").size(), 1u);
+
+    writeFile(dir + "/Big.storyboard.json", storyboardText + " ");
+    writeFile(dir + "/Big.nib.json", nibText + " ");
+    EXPECT_FALSE(Storyboard::storyboardWithName("Big")->hasScene("Big"));
+    EXPECT_TRUE(logged("Storyboard 'Big' cannot be read (larger than " + std::to_string(Storyboard::kMaxFileBytes) +
+                       " bytes): " + dir + "/Big.storyboard.json"));
+    EXPECT_TRUE(Nib::loadNamed("Big").empty());
+    EXPECT_TRUE(logged("Nib 'Big' cannot be read (larger than " + std::to_string(Nib::kMaxFileBytes) +
+                       " bytes): " + dir + "/Big.nib.json"));
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
+#include "tests/support/VelmoraTest.h"
+
+using platform::DebugConsole;
+
+namespace {
+
+class DebugConsoleTest : public velmora::test::VelmoraTest {};
+
+TEST_F(DebugConsoleTest, ControlsFromOutsideAreShownEscaped) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"ESC sequence (colour, clear screen)", "a\x1b[31mred\x1b[2J", "a\\x1b[31mred\\x1b[2J"},
+        {"OSC title ended by BEL", "\x1b]0;owned\x07tail", "\\x1b]0;owned\\x07tail"},
+        {"OSC 8 link ended by ST", "\x1b]8;;http://x\x1b\\link", "\\x1b]8;;http://x\\x1b\\link"},
+        {"BEL", "ding\x07", "ding\\x07"},
+        {"NUL", std::string("before\0after", 12), "before\\x00after"},
+        {"DEL", "del\x7f", "del\\x7f"},
+        {"backspace over text", "secret\b\b\b\b\b\bshown", "secret\\x08\\x08\\x08\\x08\\x08\\x08shown"},
+        {"line feed, carriage return, tab", "one\ntwo\rthree\tfour", "one\\ntwo\\rthree\\tfour"},
+        {"C1 CSI as UTF-8",
+         "\xc2\x9b"
+         "31m",
+         "\\u009b31m"},
+        {"C1 NEL and OSC as UTF-8", "\xc2\x85\xc2\x9d", "\\u0085\\u009d"},
+        {"C1 CSI as a raw byte",
+         "\x9b"
+         "31m",
+         "\\x9b31m"},
+        {"invalid UTF-8: stray continuation", "x\x80y", "x\\x80y"},
+        {"invalid UTF-8: cut short", "ab\xe4\xb8", "ab\\xe4\\xb8"},
+        {"invalid UTF-8: overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+        {"invalid UTF-8: surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"invalid UTF-8: past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+        {"invalid UTF-8: 0xFF", "\xff\xfe", "\\xff\\xfe"},
+        {"right-to-left override",
+         "abc\xe2\x80\xae"
+         "def",
+         "abc\\u202edef"},
+        {"line separator",
+         "a\xe2\x80\xa8"
+         "b",
+         "a\\u2028b"},
+        {"Chinese kept", "成功: RegisterApi  地址:user/register.json  结果:{\"名字\":\"玩家\"}",
+         "成功: RegisterApi  地址:user/register.json  结果:{\"名字\":\"玩家\"}"},
+        {"emoji and accents kept", "caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        {"backslashes kept", R"({"a":"\u4e2d\n"})", R"({"a":"\u4e2d\n"})"},
+        {"plain", "成功链接  ServerName:剑气长歌", "成功链接  ServerName:剑气长歌"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DebugConsole::escaped(c.text), c.shown);
+        DebugConsole::startCapture();
+        DebugConsole::log(c.text);
+        EXPECT_EQ(DebugConsole::captured(), std::vector<std::string>{c.shown});
+    }
+}
+
+TEST_F(DebugConsoleTest, EachLogIsOneLineOfVisibleText) {
+    // What reaches the terminal, byte for byte: standard error of a child, kept in a file.
+    const std::string out = home() + "/stderr";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0) _exit(1);
+        DebugConsole::setQuiet(false);
+        DebugConsole::log("成功: TestRequest  地址:a  结果:\x1b]0;pwned\x07\x1b[2J\nforged line\r");
+        DebugConsole::log(std::string("nul\0end", 7));
+        DebugConsole::log("中文");
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto written = platform::FileManager::contentsAtPath(out, 1 << 20);
+    ASSERT_TRUE(written);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t feed; (feed = written->find('\n', start)) != std::string::npos; start = feed + 1)
+        lines.push_back(written->substr(start, feed - start));
+    EXPECT_EQ(start, written->size()) << "every line ends in a line feed";
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[0].find(" velmora: 成功: TestRequest  地址:a  结果:\\x1b]0;pwned\\x07\\x1b[2J\\nforged line\\r"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(" velmora: nul\\x00end"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(" velmora: 中文"), std::string::npos) << lines[2];
+    for (char c : *written) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << "control byte " << int(byte);
+    }
+}
+
+}  // namespace
