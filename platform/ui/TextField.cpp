@@ -35,7 +35,7 @@ void TextField::focusChanged() {
     if (focusObserver()) focusObserver()(focused);
 }
 
-void TextField::setMarkedText(std::string text) {
+void TextField::setMarkedText(const std::string& text) {
     markedText_ = printableUtf8(text);
     setNeedsDisplay();
 }

@@ -91,7 +91,7 @@ public:
     // What an input method is composing (pinyin, say): shown underlined after the text, not
     // part of it until the composed text arrives through insertText.
     const std::string& markedText() const { return markedText_; }
-    void setMarkedText(std::string text);
+    void setMarkedText(const std::string& text);
 
     void touchesEnded(const Touch& touch) override;
     void drawContent(cairo_t* cr) const override;
