@@ -142,15 +142,21 @@ void RivoPullToRefreshView::placeIcon(double titleY) {
     auto icon = iconImgView();
     platform::Size size = icon->bounds().size;
     double x = bounds().width() / 2 - size.width / 2 - 100;
+    const Rect inPlace(x, titleY - 19, size.width, size.height);
     if (state_ == RivoPullToRefreshStateIdle) {
         icon->setAlpha(0);
         icon->setFrame(Rect(x, titleY - 95, size.width, size.height));
-    } else if (state_ == RivoPullToRefreshStateTriggered) {
-        View::animate(0.3, 0, platform::AnimationOptionAllowUserInteraction, [&] {
-            icon->setAlpha(1);
-            icon->setFrame(Rect(x, titleY - 19, size.width, size.height));
-        });
+        return;
     }
+    // Loading keeps the icon where the triggered state put it. A pull let go before a layout
+    // pass saw it triggered (the release comes in the same pass as the last move, as the
+    // driver's pull does, or on a slow frame) reaches loading with the icon still hidden: it
+    // comes into place now, as it would have while triggered.
+    if (state_ == RivoPullToRefreshStateLoading && icon->alpha() == 1 && icon->frame() == inPlace) return;
+    View::animate(0.3, 0, platform::AnimationOptionAllowUserInteraction, [&] {
+        icon->setAlpha(1);
+        icon->setFrame(inPlace);
+    });
 }
 
 // Observation

@@ -109,7 +109,10 @@ void TesselNumberTileGameViewController::setRandomSource(RandomSource source) {
 }
 
 TesselNumberTileGameViewController::TesselNumberTileGameViewController()
-    : random_(sharedRandomSource() ? sharedRandomSource() : RandomSource(platformRandomBelow)) {}
+    : random_(sharedRandomSource() ? sharedRandomSource() : RandomSource(platformRandomBelow)) {
+    // The layout is measured from the top of the screen, under the navigation bar.
+    setEdgesForExtendedLayout(platform::RectEdgeTop);
+}
 
 TesselNumberTileGameViewController::~TesselNumberTileGameViewController() = default;
 
@@ -219,8 +222,6 @@ void TesselNumberTileGameViewController::setupGame() {
 void TesselNumberTileGameViewController::addBanner() {
     const Rect screen = platform::Screen::mainScreen().bounds();
     auto banner = std::make_shared<platform::AdBannerView>(Rect(0, screen.height() - 50, screen.width(), 50));
-    // Stays at the bottom of the screen when a navigation bar takes the top of the view.
-    banner->setAutoresizingMask(platform::AutoresizingFlexibleTopMargin);
     banner->setAdUnitID(platform::Bundle::main().infoString("AdBannerUnitID"));
     banner->setRootViewController(weak_from_this());
     view()->addSubview(banner);
@@ -371,7 +372,6 @@ void TesselNumberTileGameViewController::insertTileAtIndexPath(const IndexPath& 
 
 // Sharing
 
-// The share panel is not part of the application yet: the choice is only written down.
 void TesselNumberTileGameViewController::showShare() {
     auto self = sharedSelf();
     auto panel = UIShareView::initWithDlegate(self);

@@ -81,6 +81,29 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string printableUtf8(std::string_view bytes) {
+    std::string kept;
+    kept.reserve(bytes.size());
+    auto p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            if (*p >= 0x20 && *p != 0x7F) kept.push_back(static_cast<char>(*p));
+            ++p;
+            continue;
+        }
+        const std::ptrdiff_t length = multiByteLength(p, end - p);
+        if (length == 0) {
+            ++p;  // not UTF-8: this byte goes, the next is looked at afresh
+            continue;
+        }
+        const bool c1Control = p[0] == 0xC2 && p[1] <= 0x9F;
+        if (!c1Control) kept.append(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+        p += length;
+    }
+    return kept;
+}
+
 size_t utf16Length(std::string_view s) {
     size_t units = 0;
     for (size_t i = 0; i < s.size();) {

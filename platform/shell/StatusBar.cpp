@@ -39,7 +39,9 @@ StatusBarStyle StatusBar::styleFor(const Window& window) {
     auto front = window.frontViewController();
     if (!front) return Application::sharedApplication().statusBarStyle();
     // As on the platform, a navigation controller answers for its screens from its own (light)
-    // bar, so dark text stays readable over it whatever the screen inside asks for.
+    // bar, so dark text stays readable over it whatever the screen inside asks for; with the
+    // bar hidden, the screen inside covers the top and answers itself.
+    while (auto child = front->childViewControllerForStatusBarStyle()) front = child;
     return front->preferredStatusBarStyle();
 }
 

@@ -14,8 +14,9 @@ class StatusBar {
 public:
     static constexpr double kHeight = 20;
 
-    // The front controller's choice (the top one of a navigation stack); the application's
-    // when the window has no controller.
+    // The front controller's choice, or that of the child it names for it
+    // (childViewControllerForStatusBarStyle: the top one of a navigation stack whose bar is
+    // hidden); the application's when the window has no controller.
     static StatusBarStyle styleFor(const Window& window);
     static void draw(cairo_t* cr, const Window& window, double width, double wallNow);
     static void draw(cairo_t* cr, StatusBarStyle style, double width, double wallNow);

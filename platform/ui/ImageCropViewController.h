@@ -14,7 +14,7 @@ enum class ImageCropMode { Custom };
 // The crop screen: the picture under a mask that its data source places (custom mode), moved
 // by dragging and scaled by the wheel, with "取消" and "确定". The result is the part under the
 // mask at the screen's pixel scale. It covers the screen: a navigation bar above it is hidden
-// while it is shown.
+// while it is shown, and the status bar draws light over its black margins.
 class ImageCropViewController : public ViewController {
 public:
     ImageCropViewController(std::shared_ptr<Image> originalImage, ImageCropMode mode);
@@ -40,6 +40,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     std::string className() const override { return "ImageCropViewController"; }
+    StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
 
     static constexpr const char* kCancelTitle = "取消";
     static constexpr const char* kChooseTitle = "确定";

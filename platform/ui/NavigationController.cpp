@@ -53,15 +53,19 @@ void NavigationController::loadView() {
     if (auto top = topViewController()) install(top, 0);
 }
 
-Rect NavigationController::contentFrame() {
+std::shared_ptr<ViewController> NavigationController::childViewControllerForStatusBarStyle() const {
+    return barHidden_ ? topViewController() : nullptr;
+}
+
+Rect NavigationController::contentFrame(const ViewController& controller) {
     Rect b = view()->bounds();
-    if (barHidden_) return Rect(0, 0, b.width(), b.height());
+    if (barHidden_ || (controller.edgesForExtendedLayout() & RectEdgeTop)) return Rect(0, 0, b.width(), b.height());
     return Rect(0, NavigationBar::kHeight, b.width(), std::max(0.0, b.height() - NavigationBar::kHeight));
 }
 
 void NavigationController::install(const std::shared_ptr<ViewController>& controller, double offsetX) {
     auto v = controller->view();
-    Rect f = contentFrame();
+    Rect f = contentFrame(*controller);
     v->setFrame(Rect(f.minX() + offsetX, f.minY(), f.width(), f.height()));
     v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     view()->insertSubviewBelow(v, bar_.get());
@@ -101,18 +105,19 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
         if (isVisible()) runTransition(nullptr, controller, false, {});
         return;
     }
-    const Rect target = contentFrame();
+    const Rect target = contentFrame(*controller);
+    const Rect fromTarget = contentFrame(*from);
     if (animated) {
         auto toView = controller->view();
-        View::animate(kTransitionDuration, [toView, fromView, target, width] {
+        View::animate(kTransitionDuration, [toView, fromView, target, fromTarget, width] {
             toView->setFrame(target);
-            fromView->setFrame(
-                Rect(target.minX() - width * kUnderlapShift, target.minY(), target.width(), target.height()));
+            fromView->setFrame(Rect(fromTarget.minX() - width * kUnderlapShift, fromTarget.minY(), fromTarget.width(),
+                                    fromTarget.height()));
         });
     }
-    runTransition(from, controller, animated, [fromView, target] {
+    runTransition(from, controller, animated, [fromView, fromTarget] {
         fromView->removeFromSuperview();
-        fromView->setFrame(target);
+        fromView->setFrame(fromTarget);
     });
 }
 
@@ -172,11 +177,13 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(size_t 
         return removed;
     }
     if (animated) {
-        const Rect target = contentFrame();
+        const Rect target = contentFrame(*to);
+        const Rect fromTarget = contentFrame(*from);
         auto toView = to->view();
-        View::animate(kTransitionDuration, [toView, fromView, target, width] {
+        View::animate(kTransitionDuration, [toView, fromView, target, fromTarget, width] {
             toView->setFrame(target);
-            fromView->setFrame(Rect(target.minX() + width, target.minY(), target.width(), target.height()));
+            fromView->setFrame(
+                Rect(fromTarget.minX() + width, fromTarget.minY(), fromTarget.width(), fromTarget.height()));
         });
     }
     runTransition(from, to, animated, finish);
@@ -187,7 +194,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {
     barHidden_ = hidden;
     if (bar_) bar_->setHidden(hidden);
     if (!isViewLoaded()) return;
-    if (auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame());
+    if (auto top = topViewController(); top && top->isViewLoaded()) top->view()->setFrame(contentFrame(*top));
 }
 
 }  // namespace platform

@@ -9,8 +9,11 @@
 namespace platform {
 
 // A stack of controllers under a navigation bar. The top one's view fills the space below the
-// bar (the whole screen when the bar is hidden); pushing slides it in, popping slides it out,
-// with the appearance calls of ViewController.
+// bar (the whole screen when the bar is hidden, or when the controller extends its layout
+// under the top bar: edgesForExtendedLayout with RectEdgeTop, the bar drawn over its view);
+// pushing slides it in, popping slides it out, with the appearance calls of ViewController.
+// The status bar's style is the bar's (dark text) while the bar shows, the top controller's
+// while it is hidden.
 class NavigationController : public ViewController {
 public:
     NavigationController() = default;
@@ -35,12 +38,16 @@ public:
 
     void loadView() override;
     std::string className() const override { return "NavigationController"; }
+    // The top controller while the bar is hidden; none (the bar's own dark text) while it shows.
+    std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const override;
 
 protected:
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() const override;
 
 private:
-    Rect contentFrame();
+    // Where the controller's view goes: below the bar, or the whole view when the bar is
+    // hidden or the controller extends under it.
+    Rect contentFrame(const ViewController& controller);
     void install(const std::shared_ptr<ViewController>& controller, double offsetX);
     void refreshBar();
     std::vector<std::shared_ptr<ViewController>> popTo(size_t index, bool animated);

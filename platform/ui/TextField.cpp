@@ -35,13 +35,13 @@ void TextField::focusChanged() {
     if (focusObserver()) focusObserver()(focused);
 }
 
-void TextField::setMarkedText(std::string text) {
-    markedText_ = std::move(text);
+void TextField::setMarkedText(const std::string& text) {
+    markedText_ = printableUtf8(text);
     setNeedsDisplay();
 }
 
 void TextField::setText(const std::optional<std::string>& text) {
-    text_ = text.value_or("");
+    text_ = printableUtf8(text.value_or(""));
     setNeedsDisplay();
 }
 
@@ -128,7 +128,8 @@ void TextField::insertText(const std::string& typed) {
     size_t start = 0;
     while (start <= typed.size()) {
         size_t newline = typed.find('\n', start);
-        std::string part = typed.substr(start, newline == std::string::npos ? std::string::npos : newline - start);
+        const size_t length = newline == std::string::npos ? std::string::npos : newline - start;
+        std::string part = printableUtf8(std::string_view(typed).substr(start, length));
         if (!part.empty()) replace({utf16Length(text_), 0}, text_.size(), part);
         if (newline == std::string::npos) break;
         returnKey();

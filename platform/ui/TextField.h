@@ -41,6 +41,10 @@ enum class TextBorderStyle { None, Line, Bezel, RoundedRect };
 // An editable one-line text. Typing reaches the field that has the focus (the first
 // responder): insertText / deleteBackward, each sending EditingChanged; "\n" is the return key.
 // A tap gives the field the focus.
+// The field holds valid UTF-8 without control characters, whatever comes in: typed, pasted,
+// composed by an input method, set in code or by the storyboard, or sent by the driver. The
+// rest is dropped (printableUtf8) before the delegate is asked; input of nothing else changes
+// nothing.
 // Storyboard keys: "text", "placeholder", "font", "textColor", "textAlignment", "borderStyle"
 // ("none"/"line"/"bezel"/"roundedRect"), plus Control's.
 class TextField : public Control {
@@ -87,7 +91,7 @@ public:
     // What an input method is composing (pinyin, say): shown underlined after the text, not
     // part of it until the composed text arrives through insertText.
     const std::string& markedText() const { return markedText_; }
-    void setMarkedText(std::string text);
+    void setMarkedText(const std::string& text);
 
     void touchesEnded(const Touch& touch) override;
     void drawContent(cairo_t* cr) const override;

@@ -104,6 +104,12 @@ Laid layOut(const std::string& text, const Font& font, const TextLayout::Options
     pango_layout_set_font_description(layout, desc);
     pango_font_description_free(desc);
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    // A word broken across lines shows as it is: no hyphen is added at the break (Pango adds
+    // one by default, which would put a "-" into a link).
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
     pango_layout_set_alignment(layout, alignmentFor(o.alignment));
     if (o.width > 0) {
         pango_layout_set_width(layout, static_cast<int>(o.width * PANGO_SCALE));
@@ -145,6 +151,31 @@ Size TextLayout::measure(const std::string& text, const Font& font, double width
     Options options;
     options.width = width;
     return measure(text, font, options);
+}
+
+std::vector<TextLayout::Line> TextLayout::lines(const std::string& text, const Font& font, const Options& options) {
+    std::vector<Line> result;
+    if (text.empty()) return result;
+    std::lock_guard lock(pangoMutex);
+    Laid laid = layOut(text, font, options);
+    PangoLayoutIter* iter = pango_layout_get_iter(laid.layout.get());
+    const char* base = pango_layout_get_text(laid.layout.get());
+    do {
+        if (result.size() >= laid.keptLines) break;
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        Line entry;
+        entry.text.assign(base + line->start_index, static_cast<size_t>(line->length));
+        entry.width = toPoints(logical.width);
+        for (GSList* run = line->runs; run; run = run->next) {
+            const auto* item = static_cast<PangoGlyphItem*>(run->data)->item;
+            if (item->analysis.flags & PANGO_ANALYSIS_FLAG_NEED_HYPHEN) entry.hyphenated = true;
+        }
+        result.push_back(std::move(entry));
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    return result;
 }
 
 void TextLayout::loadFontsInBackground() {

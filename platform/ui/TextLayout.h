@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
@@ -30,6 +31,17 @@ public:
     // says. The empty text measures zero.
     static Size measure(const std::string& text, const Font& font, const Options& options);
     static Size measure(const std::string& text, const Font& font, double width = 0);
+
+    // The lines that measure() and draw() keep, top to bottom: the part of the text on each
+    // (a truncated line still names the whole part it stands for), its width, and whether a
+    // hyphen was drawn at its end. No hyphen is ever inserted: a word broken across lines
+    // shows as it is.
+    struct Line {
+        std::string text;
+        double width = 0;
+        bool hyphenated = false;
+    };
+    static std::vector<Line> lines(const std::string& text, const Font& font, const Options& options);
 
     // Starts reading the font configuration and opening the system font on a thread of its own
     // and returns at once; text laid out meanwhile waits for it. A program calls it first thing,

@@ -17,6 +17,17 @@ class NavigationController;
 class Storyboard;
 class Timer;
 
+// The edges of the screen that a controller's view reaches under a container's bars (the
+// platform's UIRectEdge). Only the top edge has a bar here: the navigation bar.
+enum RectEdge : unsigned {
+    RectEdgeNone = 0,
+    RectEdgeTop = 1 << 0,
+    RectEdgeLeft = 1 << 1,
+    RectEdgeBottom = 1 << 2,
+    RectEdgeRight = 1 << 3,
+    RectEdgeAll = RectEdgeTop | RectEdgeLeft | RectEdgeBottom | RectEdgeRight,
+};
+
 // A screen: a view loaded on first use (from its storyboard scene when a storyboard made the
 // controller, else by loadView), the appearance calls around showing and hiding it, a
 // navigation item, and modal presentation.
@@ -74,7 +85,19 @@ public:
     const std::string& storyboardIdentifier() const { return sceneIdentifier_; }
     void setStoryboard(std::shared_ptr<Storyboard> storyboard, std::string sceneIdentifier);
 
+    // Where a navigation controller puts this controller's view (edgesForExtendedLayout):
+    // RectEdgeNone, the default, puts it below the navigation bar; RectEdgeTop from the top of
+    // the screen, under the bar, for a screen whose layout is measured from the top of the
+    // screen (as on the phone). Read whenever the container places the view.
+    unsigned edgesForExtendedLayout() const { return edgesForExtendedLayout_; }
+    void setEdgesForExtendedLayout(unsigned edges) { edgesForExtendedLayout_ = edges; }
+
+    // The status bar's text over this screen: dark (Default) or light (LightContent), for
+    // screens that are dark under the status bar.
     virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
+    // The child whose preferredStatusBarStyle counts instead of this controller's, if any
+    // (a container's shown child that covers the top of the screen).
+    virtual std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const { return nullptr; }
 
     // Appearance plumbing for containers and the window.
     void beginAppearanceTransition(bool appearing, bool animated);
@@ -120,6 +143,7 @@ private:
     std::shared_ptr<Storyboard> storyboard_;
     std::string sceneIdentifier_;
     Appearance appearance_ = Appearance::Disappeared;
+    unsigned edgesForExtendedLayout_ = RectEdgeNone;
     bool appearanceAnimated_ = false;
 
     std::shared_ptr<Timer> transitionTimer_;

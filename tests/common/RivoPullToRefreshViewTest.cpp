@@ -149,6 +149,51 @@ TEST_F(RivoPullToRefreshTest, ReleasingPastTheHeaderHeightRefreshesOnce) {
     EXPECT_FALSE(header->iconImgView()->layer().animationForKey("Spin"));
 }
 
+// A pull let go before the display's next layout pass (the triggered state never laid out)
+// shows the spinning icon beside the loading title all the same, as the first load does.
+TEST_F(RivoPullToRefreshTest, APullLetGoBeforeAnyLayoutPassShowsTheSpinningIcon) {
+    auto icon = header->iconImgView();
+    const double th = header->titleLabel()->frame().height();
+    const Rect inPlace(45, 63 - th - 19, 30, 30);
+    pullTo(90);
+    release();
+    ASSERT_EQ(header->state(), RivoPullToRefreshStateLoading);
+    EXPECT_EQ(handlerRuns, 1);
+    header->layoutIfNeeded();  // the display's next pass
+    EXPECT_EQ(header->titleLabel()->text(), "Loading");
+    EXPECT_EQ(icon->alpha(), 1);
+    EXPECT_EQ(icon->frame(), inPlace);
+    EXPECT_TRUE(icon->layer().animationForKey("Spin"));
+    settle();
+    EXPECT_EQ(icon->alpha(), 1);
+    EXPECT_EQ(icon->frame(), inPlace);
+
+    // Laid out while triggered, the icon is already in place and stays there, not slid again.
+    header->stopAnimating();
+    header->layoutIfNeeded();
+    EXPECT_EQ(icon->alpha(), 0);
+    settle();
+    pullTo(90);
+    header->layoutIfNeeded();
+    settle();
+    EXPECT_EQ(icon->frame(), inPlace);
+    release();
+    header->layoutIfNeeded();
+    EXPECT_FALSE(icon->hasRunningAnimations());
+    EXPECT_EQ(icon->frame(), inPlace);
+    EXPECT_EQ(icon->alpha(), 1);
+    EXPECT_EQ(handlerRuns, 2);
+
+    // The first load's path, for comparison: the same place.
+    header->stopAnimating();
+    settle();
+    scroll->setContentOffset({0, 0});
+    header->startAnimating();
+    header->layoutIfNeeded();
+    EXPECT_EQ(icon->frame(), inPlace);
+    EXPECT_EQ(icon->alpha(), 1);
+}
+
 TEST_F(RivoPullToRefreshTest, PushingBackAboveTheHeaderBeforeLettingGoRunsNothing) {
     pullTo(90);
     EXPECT_EQ(header->state(), RivoPullToRefreshStateTriggered);

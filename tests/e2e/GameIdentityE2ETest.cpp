@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/Value.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LeaderboardService.h"
 #include "tests/support/ProgramTest.h"
@@ -48,11 +54,51 @@ protected:
         return false;
     }
 
+    // Plays the seeded losing game on the game screen and closes the loss alert.
+    static void loseTheGame(ChildProcess& app) {
+        std::istringstream swipes(kLosingSwipes);
+        // One move at a time: the engine takes the next after its 0.3-second rest.
+        for (std::string direction; swipes >> direction;) {
+            run(app, "swipe " + direction);
+            run(app, "wait 0.35");
+        }
+        ASSERT_TRUE(waitFor(app, "失败啦!", 5));
+        run(app, "alert 0");
+    }
+
+    // The character names the service holds, in no particular order.
+    std::vector<std::string> namesAtService() const {
+        std::vector<std::string> names;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(LeaderboardService::testOptions(home()).databasePath.c_str(), &db, SQLITE_OPEN_READONLY,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, "SELECT nick FROM entries", -1, &statement, nullptr);
+            while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_blob(statement, 0));
+                names.emplace_back(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return names;
+    }
+
+    // Waits (in real time) until the service has answered more than `calls` calls.
+    bool waitForServiceCalls(int calls, double seconds) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (service->callsAnswered() <= calls) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
     std::unique_ptr<LeaderboardService> service;
 };
 
-// Disabled until the game screen is part of the program: it needs the game's screen, its seeded
-// spawns and its upload.
+// The identity chosen on the three screens plays the seeded game, whose upload shows on the
+// leaderboard; after a restart the game opens at once.
 TEST_F(GameIdentityE2ETest, ChosenIdentityPlaysUploadsAndShowsOnTheLeaderboardThenStays) {
     {
         ChildProcess app;
@@ -98,6 +144,59 @@ TEST_F(GameIdentityE2ETest, ChosenIdentityPlaysUploadsAndShowsOnTheLeaderboardTh
         EXPECT_FALSE(dumpShows(game, "选择大区"));
         EXPECT_TRUE(dumpShows(game, "Korveth2048"));
         EXPECT_TRUE(dumpShows(game, "排行榜"));
+        run(app, "quit");
+        EXPECT_EQ(app.waitExit(20), 0);
+    }
+}
+
+// A name typed through the driver with control characters, a NUL and bytes that are not UTF-8
+// reaches the field as the text between them. That text is what the name screen checks and
+// stores, what the game uploads, and what the next start reads back and uploads again: the
+// player keeps one name at the service.
+TEST_F(GameIdentityE2ETest, ANameTypedWithControlCharactersUploadsCleanAndKeepsItsNameAfterARestart) {
+    const std::string typed =
+        std::string("小\x01白\0龙", sizeof("小\x01白\0龙") - 1) + "\x1b\x7f\xc2\x85\t\xff\xfe\xe9\xbe";
+    const std::string clean = "小白龙";
+    {
+        ChildProcess app;
+        start(app, "stderr-1.txt");
+        run(app, "tap 小游戏");
+        ASSERT_TRUE(waitFor(app, "选择大区", 2));
+        run(app, "tap 白虎区");
+        ASSERT_TRUE(waitFor(app, "选择服务器", 2));
+        run(app, "tap 风陵渡");
+        ASSERT_TRUE(waitFor(app, "角色名", 2));
+        run(app, "tap 160 106");
+        run(app, "type " + typed);
+        EXPECT_TRUE(dumpShows(app.command("dump"), clean)) << "the field holds the text without the rest";
+        run(app, "tap 完成");
+        ASSERT_TRUE(waitFor(app, "游戏规则", 3));
+        run(app, "alert 0");
+        const int before = service->callsAnswered();
+        loseTheGame(app);
+        ASSERT_TRUE(waitForServiceCalls(before, 10)) << "the upload";
+        EXPECT_EQ(namesAtService(), std::vector<std::string>{clean});
+        run(app, "quit");
+        EXPECT_EQ(app.waitExit(20), 0);
+    }
+    // What the next start reads back.
+    auto text = platform::FileManager::contentsAtPath(home() + "/Preferences.json");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(platform::Value::fromJson(*text)["com.velmora.nick"].stringValue(), clean);
+    EXPECT_EQ(text->find("\\ufffd"), std::string::npos);
+    EXPECT_EQ(text->find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
+    {
+        ChildProcess app;
+        start(app, "stderr-2.txt");
+        run(app, "tap 小游戏");
+        ASSERT_TRUE(waitFor(app, "Korveth2048", 3));
+        ASSERT_FALSE(dumpShows(app.command("dump"), "选择大区"));
+        const int before = service->callsAnswered();
+        loseTheGame(app);
+        ASSERT_TRUE(waitForServiceCalls(before, 10)) << "the upload after the restart";
+        EXPECT_EQ(namesAtService(), std::vector<std::string>{clean}) << "the same player, under the same name";
+        run(app, "nav right");
+        ASSERT_TRUE(waitFor(app, clean, 5)) << "listed under the typed name";
         run(app, "quit");
         EXPECT_EQ(app.waitExit(20), 0);
     }

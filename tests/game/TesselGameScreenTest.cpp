@@ -49,8 +49,15 @@ TEST_F(GameScreenTest, LayoutOfTheWorkedExampleAndItsBars) {
     EXPECT_EQ(screen->view()->bounds(), Rect(0, 0, 320, 568));
     platform::OverlayPanel::removeAllPanelsForTesting();
     navigation->pushViewController(screen, false);
+    // Measured from the top of the screen, as the Part places them: the view reaches under the
+    // navigation bar.
+    EXPECT_EQ(screen->edgesForExtendedLayout(), platform::RectEdgeTop);
+    EXPECT_EQ(screen->view()->frame(), Rect(0, 0, 320, 568));
     EXPECT_EQ(screen->scoreView()->frame(), Rect(90, 121, 140, 40));
     EXPECT_EQ(screen->gameboard()->frame(), Rect(20, 171, 276, 276));
+    auto onScreen = [](const std::shared_ptr<platform::View>& v) { return v->convertRectTo(v->bounds(), nullptr); };
+    EXPECT_EQ(onScreen(screen->scoreView()), Rect(90, 121, 140, 40));
+    EXPECT_EQ(onScreen(screen->gameboard()), Rect(20, 171, 276, 276));
     EXPECT_EQ(screen->gameboard()->tileSideLength(), 48);
     EXPECT_EQ(screen->scoreView()->scoreLabel()->text(), "总分: 0");
     EXPECT_EQ(screen->scoreView()->backgroundColor(), platform::Color::darkGrayColor());
@@ -71,6 +78,11 @@ TEST_F(GameScreenTest, LayoutOfTheWorkedExampleAndItsBars) {
     ASSERT_TRUE(rules && reset);
     EXPECT_EQ(rules->frame(), Rect(260, 74, 50, 40));
     EXPECT_EQ(reset->frame(), Rect(10, 74, 50, 40));
+    EXPECT_EQ(onScreen(rules), Rect(260, 74, 50, 40));
+    EXPECT_EQ(onScreen(reset), Rect(10, 74, 50, 40));
+    // Just below the 64-point bar, above the score box.
+    EXPECT_GE(onScreen(reset).minY(), navigation->navigationBar()->frame().maxY());
+    EXPECT_LE(onScreen(reset).maxY(), onScreen(screen->scoreView()).minY());
     EXPECT_EQ(rules->currentTitleColor(), platform::Color::blackColor());
 
     std::shared_ptr<platform::AdBannerView> banner;
@@ -82,8 +94,13 @@ TEST_F(GameScreenTest, LayoutOfTheWorkedExampleAndItsBars) {
         if (children[i] == screen->gameboard()) boardIndex = i;
     }
     ASSERT_TRUE(banner);
-    // Taken from the screen: at its bottom, below the navigation bar too.
-    EXPECT_EQ(banner->convertRectTo(banner->bounds(), nullptr), Rect(0, 518, 320, 50));
+    // Taken from the screen: at its bottom, where the view has it too; it covers nothing.
+    EXPECT_EQ(banner->frame(), Rect(0, 518, 320, 50));
+    EXPECT_EQ(onScreen(banner), Rect(0, 518, 320, 50));
+    for (const auto& other :
+         std::vector<std::shared_ptr<platform::View>>{screen->gameboard(), screen->scoreView(), rules, reset})
+        EXPECT_LE(onScreen(other).maxY(), onScreen(banner).minY());
+    EXPECT_LE(onScreen(screen->gameboard()).maxY(), 518 - 50) << "well clear of the banner";
     EXPECT_GT(bannerIndex, boardIndex);
     EXPECT_TRUE(banner->hasAd());
     EXPECT_FALSE(banner->adUnitID().empty());

@@ -158,10 +158,16 @@ TEST_F(CustomBackgroundTest, PickAndCropStoresAJpegNamedBgPngAndTheMainScreenSho
     EXPECT_TRUE(navigation_->isNavigationBarHidden());
     EXPECT_EQ(crop->view()->frame(), Rect(0, 0, 320, 568));
     EXPECT_EQ(crop->maskRect(), Rect(0, 94.5, 320, 409));
+    // The status bar over its black margins is light: the crop screen chooses it, the bar
+    // being hidden.
+    EXPECT_EQ(window_->frontViewController(), navigation_);
+    EXPECT_EQ(navigation_->childViewControllerForStatusBarStyle(), crop);
+    EXPECT_EQ(crop->preferredStatusBarStyle(), StatusBarStyle::LightContent);
     crop->cropImage();
     advance(1);
     EXPECT_EQ(navigation_->topViewController(), settings_);
     EXPECT_FALSE(navigation_->isNavigationBarHidden());
+    EXPECT_EQ(navigation_->childViewControllerForStatusBarStyle(), nullptr) << "the bar's dark text again";
     EXPECT_TRUE(logged("crop image <Image 320x409 @2x>"));
     EXPECT_TRUE(logged("crop rect {{"));
 

@@ -9,6 +9,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/OverlayPanel.h"
 #include "platform/ui/Window.h"
 #include "settings/ShareMessageStep.h"
@@ -248,6 +250,29 @@ TEST_F(ShareViewTest, MessageTargetGoesToTheOwnerWhoPresentsTheComposer) {
         EXPECT_TRUE(logged(c.line)) << c.line;
         EXPECT_TRUE(AlertView::visibleAlerts().empty());
     }
+}
+
+// The composer wraps the body at characters; the lines carry the body as it is, the link
+// broken where the line is full, without a hyphen inserted at the break.
+TEST_F(ShareViewTest, TheComposerWrapsTheBodyWithoutInsertingHyphens) {
+    ShareMessageStep::didSelectAtIndex(*owner_, owner_, 3);
+    advance(1);
+    auto composer = std::dynamic_pointer_cast<MessageComposeViewController>(owner_->presentedViewController());
+    ASSERT_TRUE(composer);
+    const std::string body = std::string(kShareText) + " " + kStorePage;
+    std::shared_ptr<Label> label;
+    for (const auto& child : composer->view()->subviews())
+        if (auto found = std::dynamic_pointer_cast<Label>(child); found && found->text() == body) label = found;
+    ASSERT_TRUE(label);
+    const Rect b = label->bounds();
+    auto lines = TextLayout::lines(body, label->font(), label->layoutOptions(b.width(), b.height()));
+    ASSERT_GT(lines.size(), 2u) << "the body wraps";
+    std::string joined;
+    for (const auto& line : lines) {
+        EXPECT_FALSE(line.hyphenated) << line.text;
+        joined += line.text;
+    }
+    EXPECT_EQ(joined, body);
 }
 
 TEST_F(ShareViewTest, MessageTargetOnADeviceThatCannotSendTextsOnlyCloses) {

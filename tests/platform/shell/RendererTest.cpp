@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "tests/platform/shell/ShellTestSupport.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/shell/StatusBar.h"
+#include "platform/ui/ImageCropViewController.h"
 
 using namespace platform;
 
@@ -211,7 +214,64 @@ TEST_F(RendererTest, TheScreenIs640By1136WithTheStatusBarInTheRequestedStyle) {
     EXPECT_GT(countStatusBarPixels(true), 100);
     EXPECT_EQ(countStatusBarPixels(false), 0);
     // Inside a navigation controller the bar decides: dark text over its light bar.
-    window->setRootViewController(std::make_shared<NavigationController>(std::make_shared<LightScreen>()));
+    auto inside = std::make_shared<LightScreen>();
+    inside->view()->setBackgroundColor(Color::rgba(0.5f, 0.5f, 0.5f));
+    auto navigation = std::make_shared<NavigationController>(inside);
+    window->setRootViewController(navigation);
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default);
+    // With the bar hidden the screen inside covers the top and chooses: light text.
+    navigation->setNavigationBarHidden(true);
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::LightContent);
+    EXPECT_GT(countStatusBarPixels(true), 100);
+    EXPECT_EQ(countStatusBarPixels(false), 0);
+}
+
+// The custom background's mask: the screen's width, 94.5 points from the top (Part 2.102).
+class BackgroundMask : public ImageCropViewControllerDataSource {
+public:
+    Rect customMaskRect(ImageCropViewController&) override { return {0, 94.5, 320, 409}; }
+    BezierPath customMaskPath(ImageCropViewController&) override { return BezierPath(); }
+};
+
+// The crop screen covers the whole screen, its picture between black margins: the status bar's
+// text over it is light, and dark again once the screen is gone.
+TEST_F(RendererTest, TheCropScreenHasALightStatusBarOverItsBlackMargins) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 100);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.2);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    auto picture = Image::fromSurface(surface);
+    cairo_surface_destroy(surface);
+
+    auto below = std::make_shared<ViewController>();
+    auto navigation = std::make_shared<NavigationController>(below);
+    window->setRootViewController(navigation);
+    auto crop = std::make_shared<ImageCropViewController>(picture, ImageCropMode::Custom);
+    auto mask = std::make_shared<BackgroundMask>();
+    crop->setDataSource(mask);
+    EXPECT_EQ(crop->preferredStatusBarStyle(), StatusBarStyle::LightContent);
+    navigation->pushViewController(crop, false);
+    ASSERT_TRUE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::LightContent);
+
+    // Light text and no dark text in the status bar's strip, over the black top margin.
+    auto shot = renderer.snapshotScreen(*window);
+    int light = 0, dark = 0, black = 0;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            Color c = *shot->pixelAt(x, y);
+            if (c.red > 0.9f && c.green > 0.9f && c.blue > 0.9f) ++light;
+            if (c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f) ++black;
+            if (c.red < 0.3f && c.green > 0.5f) ++dark;  // the picture would show here
+        }
+    }
+    EXPECT_GT(black, 640 * 30) << "the margin is black";
+    EXPECT_GT(light, 100) << "the time and the battery are drawn light";
+    EXPECT_EQ(dark, 0);
+
+    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
     EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -61,6 +62,30 @@ TEST(LabelTest, ChineseTextWrapsInANarrowWidth) {
     // Bigger type takes more room.
     EXPECT_GT(TextLayout::measure(kChinese, Font::systemFontOfSize(24)).width, line.width);
     EXPECT_EQ(TextLayout::measure("", font, 60), (Size{0, 0}));
+}
+
+// A word longer than the line is broken where the line is full, in either wrap mode, and no
+// hyphen is inserted at the break: a link broken across lines still reads as the link.
+TEST(LabelTest, LongWordsBreakWithoutInsertedHyphens) {
+    const std::string text =
+        "see https://apps.korveth.example/velmora/id1042786530 and Donaudampfschifffahrtsgesellschaft";
+    for (auto mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        TextLayout::Options options;
+        options.width = 120;
+        options.lineBreakMode = mode;
+        auto lines = TextLayout::lines(text, Font::systemFontOfSize(16), options);
+        ASSERT_GT(lines.size(), 3u);
+        std::string joined;
+        for (const auto& line : lines) {
+            EXPECT_FALSE(line.hyphenated) << line.text;
+            joined += line.text;
+        }
+        EXPECT_EQ(joined, text);
+        // Measured as drawn: as wide as the widest line, each line's own text and nothing more.
+        double widest = 0;
+        for (const auto& line : lines) widest = std::max(widest, line.width);
+        EXPECT_NEAR(TextLayout::measure(text, Font::systemFontOfSize(16), options).width, widest, 0.01);
+    }
 }
 
 TEST(LabelTest, LineLimitsKeepTheFirstLines) {

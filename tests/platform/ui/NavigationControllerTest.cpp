@@ -173,6 +173,46 @@ TEST_F(NavigationControllerTest, HidingTheBarGivesTheTopTheWholeScreen) {
     EXPECT_EQ(a->view()->frame().minY(), NavigationBar::kHeight);
 }
 
+TEST_F(NavigationControllerTest, AScreenThatExtendsUnderTheBarIsLaidOutFromTheTopOfTheScreen) {
+    auto a = make("A");
+    EXPECT_EQ(a->edgesForExtendedLayout(), RectEdgeNone) << "under the bar by default";
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = showWindow(nav);
+    auto b = make("B");
+    b->setEdgesForExtendedLayout(RectEdgeTop);
+    nav->pushViewController(b, true);
+    advance(ViewController::kTransitionDuration);
+    EXPECT_EQ(b->view()->frame(), Rect(0, 0, 320, 568));
+    EXPECT_EQ(b->view()->convertRectTo(b->view()->bounds(), nullptr), Rect(0, 0, 320, 568));
+    // The bar stays above it.
+    const auto& children = nav->view()->subviews();
+    EXPECT_EQ(children.back(), nav->navigationBar());
+
+    // A screen pushed over it, and the pop back, each keep their own frame.
+    auto c = make("C");
+    nav->pushViewController(c, true);
+    advance(ViewController::kTransitionDuration);
+    EXPECT_EQ(c->view()->frame(), Rect(0, NavigationBar::kHeight, 320, 568 - NavigationBar::kHeight));
+    nav->popViewControllerAnimated(true);
+    advance(ViewController::kTransitionDuration);
+    EXPECT_EQ(b->view()->frame(), Rect(0, 0, 320, 568));
+    nav->setNavigationBarHidden(true);
+    nav->setNavigationBarHidden(false);
+    EXPECT_EQ(b->view()->frame(), Rect(0, 0, 320, 568));
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(a->view()->frame(), Rect(0, NavigationBar::kHeight, 320, 568 - NavigationBar::kHeight));
+}
+
+TEST_F(NavigationControllerTest, TheTopScreenChoosesTheStatusBarStyleOnlyWhileTheBarIsHidden) {
+    auto a = make("A");
+    auto nav = std::make_shared<NavigationController>(a);
+    auto window = showWindow(nav);
+    EXPECT_EQ(nav->childViewControllerForStatusBarStyle(), nullptr) << "the bar answers";
+    nav->setNavigationBarHidden(true);
+    EXPECT_EQ(nav->childViewControllerForStatusBarStyle(), a);
+    EXPECT_EQ(a->childViewControllerForStatusBarStyle(), nullptr);
+}
+
 TEST_F(NavigationControllerTest, PresentFromAChildPresentsOverTheContainerAndDismissFromInside) {
     auto a = make("A");
     auto nav = std::make_shared<NavigationController>(a);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Utf16.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/TextField.h"
 #include "tests/support/VelmoraTest.h"
@@ -175,4 +176,82 @@ TEST_F(TextFieldTest, ConfigureSetsTextPlaceholderAndFont) {
     EXPECT_EQ(field->font().pointSize(), 15);
     EXPECT_NEAR(field->textColor().red, 0x33 / 255.0, 1e-6);
     EXPECT_EQ(field->borderStyle(), TextBorderStyle::RoundedRect);
+}
+
+// Whatever comes in (typed, pasted, from an input method or the driver), a field holds valid
+// UTF-8 without control characters: the rest is dropped before the delegate is asked.
+TEST_F(TextFieldTest, HoldsValidUtf8WithoutControlCharactersWhateverComesIn) {
+    struct Case {
+        std::string input, held, what;
+    };
+    const std::vector<Case> cases = {
+        {"小白龙", "小白龙", "CJK"},
+        {"😀👍🏽", "😀👍🏽", "emoji, one with a skin tone"},
+        {"👨‍👩‍👧", "👨‍👩‍👧", "emoji joined by zero-width joiners"},
+        {"é ñ\xc2\xa0z", "é ñ\xc2\xa0z", "Latin letters, blanks and a no-break space"},
+        {std::string("小\0白", sizeof("小\0白") - 1), "小白", "NUL"},
+        {std::string("\0", 1), "", "NUL alone"},
+        {"a\x01\x08\x1b\x1f\x7f"
+         "b",
+         "ab", "C0 controls and DEL"},
+        {"a\tb\rc\fd\ve", "abcde", "tab, carriage return, form feed, vertical tab"},
+        {"a\xc2\x80\xc2\x85\xc2\x9f"
+         "b",
+         "ab", "C1 controls"},
+        {"\xff\xfe"
+         "ab",
+         "ab", "bytes that are never UTF-8"},
+        {"a\xe4\xb8", "a", "a sequence cut short at the end"},
+        {"\xe4\xb8"
+         "b",
+         "b", "a sequence cut short before ASCII"},
+        {"\x80\xbf"
+         "龙",
+         "龙", "lone continuation bytes"},
+        {"\xc0\xaf"
+         "x\xe0\x80\xaf"
+         "y",
+         "xy", "overlong forms"},
+        {"\xed\xa0\x80"
+         "x\xed\xbf\xbf",
+         "x", "surrogates"},
+        {"\xf4\x90\x80\x80"
+         "x\xf5\x80\x80\x80",
+         "x", "above U+10FFFF"},
+        {"龙\xe9\xbe", "龙", "a CJK character cut short after a whole one"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::printableUtf8(c.input), c.held) << c.what;
+
+        field->setText(std::nullopt);
+        field->becomeFirstResponder();
+        delegate->calls.clear();
+        field->insertText(c.input);
+        EXPECT_EQ(field->text(), c.held) << c.what << ": typed";
+        EXPECT_TRUE(platform::isValidUtf8(field->text())) << c.what;
+        // The delegate is asked about what the field will hold, or not at all.
+        if (c.held.empty())
+            EXPECT_TRUE(delegate->calls.empty()) << c.what;
+        else
+            EXPECT_EQ(delegate->calls, (std::vector<std::string>{"change:" + c.held})) << c.what;
+
+        field->setText(c.input);
+        EXPECT_EQ(field->text(), c.held) << c.what << ": set";
+        field->setMarkedText(c.input);
+        EXPECT_EQ(field->markedText(), c.held) << c.what << ": composed";
+        field->setMarkedText("");
+    }
+    // Input that is all controls changes nothing and sends nothing; the return key still works.
+    field->setText(std::string("剑客"));
+    int changes = 0;
+    field->addTarget([&](Control&) { ++changes; }, ControlEventEditingChanged);
+    field->insertText("\x01\x7f\xc2\x85");
+    EXPECT_EQ(field->text(), "剑客");
+    EXPECT_EQ(changes, 0);
+    field->insertText("\x01\n");
+    EXPECT_FALSE(field->isFirstResponder()) << "the return key";
+    EXPECT_EQ(field->text(), "剑客");
+    // The storyboard's text goes through the same filter.
+    field->configure(Value::fromJson(R"({"text":"老\u0001王\u0085"})"));
+    EXPECT_EQ(field->text(), "老王");
 }
