@@ -259,10 +259,6 @@ std::optional<std::string> FileManager::contentsAtPath(const std::string& path, 
     return contentsAtPath<std::string>(path, maxBytes, failure);
 }
 
-std::optional<std::string> FileManager::contentsAtPath(const std::string& path) {
-    return contentsAtPath(path, kTransitionalMaxBytes);
-}
-
 std::string FileManager::describe(ReadFailure failure, std::size_t maxBytes) {
     switch (failure) {
     case ReadFailure::None: return "read";

@@ -61,11 +61,6 @@ public:
         if (why != ReadFailure::None) return std::nullopt;
         return bytes;
     }
-    // Transitional, for the reply cache's entry read (platform/net/HttpReplyCache.cpp, reworked
-    // elsewhere, which names its own bound): goes once that caller passes one. Bounded all the
-    // same, by kTransitionalMaxBytes. Every other reader names its bound.
-    static std::optional<std::string> contentsAtPath(const std::string& path);
-    static constexpr std::size_t kTransitionalMaxBytes = std::size_t{64} << 20;
 
     // The read behind contentsAtPath: `resize(n)` makes the caller's buffer n bytes long,
     // keeping what it holds, and returns its start; `length` is the file's length on success.

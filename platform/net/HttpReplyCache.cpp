@@ -161,7 +161,7 @@ std::optional<HttpReplyCache::Stored> read(const std::string& slot, bool withTex
         return std::nullopt;
     }
 
-    std::optional<std::string> bytes = withText ? FileManager::contentsAtPath(*path)
+    std::optional<std::string> bytes = withText ? FileManager::contentsAtPath(*path, HttpReplyCache::kMaximumEntryBytes)
                                                 : readPrefix(*path, static_cast<std::size_t>(std::min<std::uintmax_t>(
                                                                         size, HttpReplyCache::kMaximumHeaderBytes)));
     if (!bytes) return std::nullopt;
@@ -180,7 +180,7 @@ std::optional<HttpReplyCache::Stored> read(const std::string& slot, bool withTex
         }
     }
     // Not the current form: perhaps the earlier one, which needs the whole file.
-    if (!withText) bytes = FileManager::contentsAtPath(*path);
+    if (!withText) bytes = FileManager::contentsAtPath(*path, HttpReplyCache::kMaximumEntryBytes);
     if (bytes && bytes->size() <= HttpReplyCache::kMaximumEntryBytes) {
         if (auto entry = parseEarlierForm(*bytes, slot)) {
             if (!withText) entry->text.reset();
