@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/OptionalLibrary.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalTcpListener.h"
 #include "platform/foundation/RunLoop.h"
@@ -204,6 +207,24 @@ TEST_F(ServerListDownloadTest, NoAnswerShowsTheFailureAndKeepsTheStoredCatalogue
     downloadOnManualClock();
     hangUp.join();
     expectStoredCatalogueKept(lastUpdate, "connection dropped");
+}
+
+TEST_F(ServerListDownloadTest, WithoutLibcurlTheDownloadFailsAndKeepsTheStoredCatalogue) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("libcurl", "libcurl-velmora-absent.so.4"));
+    std::atomic<int> asked{0};
+    server.get("/serverlist.ini", [&asked](const httplib::Request&, httplib::Response& r) {
+        ++asked;
+        r.set_content(freshCatalogue(), "text/plain");
+    });
+    useCatalogueURL(server.url("/serverlist.ini"));
+    useManualClock();
+    openScreen();
+    double lastUpdate = header()->lastUpdateDate();
+    downloadOnManualClock();
+    expectStoredCatalogueKept(lastUpdate, "no libcurl");
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(logged("libcurl (libcurl-velmora-absent.so.4) is not available"));
 }
 
 TEST_F(ServerListDownloadTest, AServerThatNeverAnswersTimesOutAfterTenSeconds) {
