@@ -3,12 +3,12 @@
 #include <array>
 #include <regex>
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/IcuLibrary.h"
-#include "platform/crypto/CryptoLibrary.h"
+#include "platform/crypto/Base64.h"
 #include "platform/crypto/MD5.h"
-#include "platform/ui/TextLayout.h"
+#include "platform/foundation/ChineseCalendar.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/TextLayout.h"
 
 namespace {
 
@@ -59,13 +59,8 @@ OptionalText MD5Hash_16(const OptionalText& text) {
 }
 
 OptionalText base64Encode(const OptionalText& text) {
-    const platform::CryptoLibrary* crypto = platform::CryptoLibrary::shared();
-    if (!text || !crypto) return std::nullopt;
-    std::string out(4 * ((text->size() + 2) / 3) + 1, '\0');
-    int n = crypto->encodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(text->data()), static_cast<int>(text->size()));
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    return out;
+    if (!text) return std::nullopt;
+    return platform::base64Encode(*text);
 }
 
 OptionalText minuteString(const OptionalText& text) { return cut(text, 0, 16, 16); }
@@ -90,17 +85,9 @@ std::string getChineseCalendarWithDate(double secondsSince1970) {
     static const char* days[] = {"初一", "初二", "初三", "初四", "初五", "初六", "初七", "初八", "初九", "初十",
                                  "十一", "十二", "十三", "十四", "十五", "十六", "十七", "十八", "十九", "二十",
                                  "廿一", "廿二", "廿三", "廿四", "廿五", "廿六", "廿七", "廿八", "廿九", "三十"};
-    const platform::IcuLibrary* icu = platform::IcuLibrary::shared();
-    if (!icu) return {};
-    UErrorCode status = U_ZERO_ERROR;
-    UCalendar* cal = icu->ucalOpen(nullptr, 0, "zh_CN@calendar=chinese", UCAL_DEFAULT, &status);
-    if (U_FAILURE(status)) return {};
-    icu->ucalSetMillis(cal, secondsSince1970 * 1000.0, &status);
-    int month = icu->ucalGet(cal, UCAL_MONTH, &status);  // 0-based
-    int day = icu->ucalGet(cal, UCAL_DATE, &status);     // 1-based
-    icu->ucalClose(cal);
-    if (U_FAILURE(status) || month < 0 || month > 11 || day < 1 || day > 30) return {};
-    return std::string(months[month]) + days[day - 1];
+    auto date = platform::chineseMonthDay(secondsSince1970);
+    if (!date) return {};
+    return std::string(months[date->month - 1]) + days[date->day - 1];
 }
 
 platform::Size sizeWithFont(const OptionalText& text, const platform::Font& font, double width) {

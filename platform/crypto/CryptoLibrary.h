@@ -1,32 +1,31 @@
 #pragma once
 
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
-#include <memory>
-#include <string>
+#include "platform/foundation/OptionalLibrary.h"
+
+static_assert(OPENSSL_VERSION_MAJOR == 3,
+              "CryptoLibrary opens libcrypto.so.3, OpenSSL 3's; these headers are another's");
+
+// The libcrypto functions the platform calls, as F(prefix, member): libcrypto has no library
+// prefix.
+#define VELMORA_CRYPTO_FUNCTIONS(F) \
+    F(, EVP_Digest)                 \
+    F(, EVP_EncodeBlock)            \
+    F(, EVP_md5)
 
 namespace platform {
 
 // OpenSSL's libcrypto, opened the first time a digest or an encoding needs it rather than at
-// start-up: only leaderboard requests and the reply cache use it. Its functions are called
-// through this table; the OpenSSL headers still give the types.
-class CryptoLibrary {
+// start-up: only leaderboard requests and the reply cache use it. Used by the functions of
+// platform/crypto (MD5.h, Base64.h) only.
+class CryptoLibrary : public OptionalLibrary<CryptoLibrary> {
 public:
+    static constexpr const char* kName = "libcrypto";
     static constexpr const char* kSoname = "libcrypto.so.3";
 
-    // The process's libcrypto, loaded once on first use (thread-safe) and never closed. Null,
-    // with the reason naming the library or the missing function in `error`, when it cannot be
-    // loaded; later calls give the same answer.
-    static const CryptoLibrary* shared(std::string* error = nullptr);
-    // Loads from another library name, apart from the shared one.
-    static std::unique_ptr<CryptoLibrary> loadForTesting(const char* soname, std::string* error);
-
-    decltype(&::EVP_Digest) digest = nullptr;
-    decltype(&::EVP_md5) md5 = nullptr;
-    decltype(&::EVP_EncodeBlock) encodeBlock = nullptr;
-
-private:
-    static std::unique_ptr<CryptoLibrary> load(const char* soname, std::string* error);
+    VELMORA_LIBRARY_FUNCTIONS(VELMORA_CRYPTO_FUNCTIONS)
 };
 
 }  // namespace platform

@@ -9,7 +9,8 @@ std::optional<std::array<std::uint8_t, 16>> md5Digest(std::string_view bytes) {
     if (!crypto) return std::nullopt;
     std::array<std::uint8_t, 16> out{};
     unsigned int len = 0;
-    if (!crypto->digest(bytes.data(), bytes.size(), out.data(), &len, crypto->md5(), nullptr) || len != out.size())
+    if (!crypto->EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, crypto->EVP_md5(), nullptr) ||
+        len != out.size())
         return std::nullopt;
     return out;
 }

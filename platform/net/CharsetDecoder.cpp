@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/IcuLibrary.h"
+#include "platform/foundation/Charset.h"
 
 namespace platform {
 
@@ -27,35 +27,6 @@ std::string_view trimmed(std::string_view s) {
 }
 
 bool isUtf8(std::string_view name) { return name == "utf-8" || name == "utf8"; }
-
-using Converter = std::unique_ptr<UConverter, decltype(IcuLibrary::ucnvClose)>;
-
-// ICU, told to stop at the first byte sequence that is not valid, rather than substitute.
-// Without ICU nothing converts.
-std::optional<std::string> convert(std::string_view body, const std::string& from) {
-    const IcuLibrary* icu = IcuLibrary::shared();
-    if (!icu) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    Converter source(icu->ucnvOpen(from.c_str(), &status), icu->ucnvClose);
-    if (U_FAILURE(status) || !source) return std::nullopt;
-    icu->ucnvSetToUCallBack(source.get(), icu->toUCallbackStop, nullptr, nullptr, nullptr, &status);
-    Converter utf8(icu->ucnvOpen("UTF-8", &status), icu->ucnvClose);
-    if (U_FAILURE(status) || !utf8) return std::nullopt;
-
-    // Every input byte gives at most one UTF-16 unit, and each unit at most three UTF-8 bytes.
-    std::string out(body.size() * 3 + 1, '\0');
-    // An empty view may have no data at all, which ICU refuses as an argument: an empty body
-    // is still an empty text.
-    const char* in = body.empty() ? "" : body.data();
-    const char* end = in + body.size();
-    char* target = out.data();
-    icu->ucnvConvertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, end, nullptr, nullptr, nullptr,
-                       nullptr, true, true, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    out.resize(static_cast<std::size_t>(target - out.data()));
-    out.shrink_to_fit();  // the buffer was sized for the worst case, three times the body
-    return out;
-}
 
 }  // namespace
 
@@ -83,10 +54,10 @@ std::optional<std::string> CharsetDecoder::charset(std::string_view contentType)
 
 std::optional<std::string> CharsetDecoder::decode(std::string_view body, std::string_view contentType) {
     std::string name = charset(contentType).value_or("utf-8");
-    // UTF-8 only needs checking; ICU does that with the same stop-on-error rule.
+    // UTF-8 only needs checking; the conversion does that with the same stop-on-error rule.
     if (isUtf8(name)) name = "UTF-8";
     if (name.empty()) return std::nullopt;
-    return convert(body, name);
+    return convertToUtf8(body, name);
 }
 
 std::optional<std::string> CharsetDecoder::decode(std::string&& body, std::string_view contentType) {

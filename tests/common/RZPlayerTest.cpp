@@ -6,9 +6,11 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OptionalLibrary.h"
 #include "common/RZPlayer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
 
 namespace {
@@ -223,6 +225,28 @@ TEST_F(RZPlayerTest, SharedPlayerIsOneInstance) {
     for (auto& slot : seen) threads.emplace_back([&slot] { slot = &RZPlayer::sharePlayer(); });
     for (auto& t : threads) t.join();
     for (auto* p : seen) EXPECT_EQ(p, &RZPlayer::sharePlayer());
+}
+
+TEST_F(RZPlayerTest, WithoutSdlNoPlayerIsMadeAndNothingPlays) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("SDL2", "libSDL2-velmora-absent.so.0"));
+    // As for a sound that cannot be read: the line, no current player, silence; asked again, the same.
+    store("alert1");
+    player->startPlay();
+    EXPECT_FALSE(player->mainPlayer());
+    EXPECT_FALSE(player->checkIsPlaying());
+    EXPECT_EQ(failures(), 1);
+    player->startPlay();
+    EXPECT_EQ(failures(), 2);
+
+    player->demoPlayName("alert5");
+    EXPECT_FALSE(player->mainPlayer());
+    EXPECT_FALSE(player->checkIsPlaying());
+    EXPECT_EQ(failures(), 3);
+    player->pause();
+    advance(10);
+    EXPECT_TRUE(finishedAt.empty());
+    EXPECT_TRUE(logged("SDL2 (libSDL2-velmora-absent.so.0) is not available"));
 }
 
 }  // namespace

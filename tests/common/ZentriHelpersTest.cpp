@@ -5,6 +5,8 @@
 
 #include "common/NSStringZentri.h"
 #include "common/UIColorZentri.h"
+#include "platform/foundation/OptionalLibrary.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
 
 namespace {
@@ -129,4 +131,25 @@ TEST(TextHelpersTest, SmallerHelpers) {
     // 2026-02-17 is the first day of the first month in the Chinese calendar.
     EXPECT_EQ(getChineseCalendarWithDate(1771300800.0), "正月初一");
     EXPECT_EQ(getChineseCalendarWithDate(1771300800.0 + 14 * 86400), "正月十五");
+}
+
+using TextHelpersWithoutLibrariesTest = velmora::test::VelmoraTest;
+
+TEST_F(TextHelpersWithoutLibrariesTest, WithoutLibcryptoNoDigestAndNoEncoding) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("libcrypto", "libcrypto-velmora-absent.so.3"));
+    EXPECT_EQ(MD5Hash_16(std::string("abc")), std::nullopt);
+    EXPECT_EQ(MD5Hash_16(std::string()), std::nullopt);
+    EXPECT_EQ(base64Encode(std::string("Velmora")), std::nullopt);
+    EXPECT_TRUE(logged("libcrypto (libcrypto-velmora-absent.so.3) is not available"));
+}
+
+TEST_F(TextHelpersWithoutLibrariesTest, WithoutIcuNoChineseDate) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("ICU", "libicu-velmora-absent.so.72"));
+    EXPECT_EQ(getChineseCalendarWithDate(1771300800.0), "");
+    EXPECT_TRUE(logged("ICU (libicu-velmora-absent.so.72) is not available"));
+    // The helpers that need no library go on.
+    EXPECT_EQ(getLevelNameBy(2), "学徒");
+    EXPECT_EQ(minuteString(std::string("2026-06-14 22:07:09")), "2026-06-14 22:07");
 }

@@ -9,8 +9,10 @@
 #include "leaderboard/RegisterApi.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/OptionalLibrary.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpReplyCache.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
@@ -149,6 +151,24 @@ TEST_F(LeaderboardRequestTest, AListIsFoundInTheCacheOnlyWithinTheSameSecond) {
         ++files;
     }
     EXPECT_EQ(files, 1u) << "one slot for the list, the newest reply in it";
+}
+
+TEST_F(LeaderboardRequestTest, WithoutLibcryptoNoTokenIsMade) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("libcrypto", "libcrypto-velmora-absent.so.3"));
+
+    RegisterApi upload("东部 晨曦", "玩家", "1200", "256");
+    EXPECT_EQ(upload.token(), std::nullopt);
+    const platform::HttpRequest::Arguments uploaded{
+        {"server", "东部 晨曦"}, {"nick", "玩家"}, {"score", "1200"}, {"level", "256"}};
+    EXPECT_EQ(upload.arguments(), uploaded);
+
+    at(2026, 6, 14, 13, 5, 9);
+    ListApi list;
+    EXPECT_EQ(list.token(), std::nullopt);
+    const platform::HttpRequest::Arguments listed{{"sec", "20260614010509"}};
+    EXPECT_EQ(list.arguments(), listed);
+    EXPECT_TRUE(logged("libcrypto (libcrypto-velmora-absent.so.3) is not available"));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/net/CurlTransfer.h"
+#include "platform/foundation/OptionalLibrary.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalTcpListener.h"
 #include "platform/foundation/RunLoop.h"
@@ -226,6 +228,24 @@ TEST_F(ServerListDownloadTest, ADownloadThatCannotBeRestrictedIsNeverSent) {
     platform::CurlTransfer::refuseOptionForTesting(std::nullopt);
     EXPECT_EQ(requests, 0);
     expectStoredCatalogueKept(lastUpdate, "not restricted");
+}
+
+TEST_F(ServerListDownloadTest, WithoutLibcurlTheDownloadFailsAndKeepsTheStoredCatalogue) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("libcurl", "libcurl-velmora-absent.so.4"));
+    std::atomic<int> asked{0};
+    server.get("/serverlist.ini", [&asked](const httplib::Request&, httplib::Response& r) {
+        ++asked;
+        r.set_content(freshCatalogue(), "text/plain");
+    });
+    useCatalogueURL(server.url("/serverlist.ini"));
+    useManualClock();
+    openScreen();
+    double lastUpdate = header()->lastUpdateDate();
+    downloadOnManualClock();
+    expectStoredCatalogueKept(lastUpdate, "no libcurl");
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(logged("libcurl (libcurl-velmora-absent.so.4) is not available"));
 }
 
 TEST_F(ServerListDownloadTest, AServerThatNeverAnswersTimesOutAfterTenSeconds) {

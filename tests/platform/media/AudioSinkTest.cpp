@@ -4,6 +4,8 @@
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioSink.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/OptionalLibrary.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
 
 namespace {
@@ -100,6 +102,34 @@ TEST_F(AudioSinkTest, WithoutADeviceTheSinkStaysSilent) {
         EXPECT_TRUE(sink.voices().empty());
     }
     EXPECT_TRUE(logged("sound output unavailable"));
+}
+
+using AudioWithoutSdlTest = velmora::test::VelmoraTest;
+
+TEST_F(AudioWithoutSdlTest, NoPlayerNeedingConversionIsMadeAndTheSinkStaysSilent) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("SDL2", "libSDL2-velmora-absent.so.0"));
+    unsetenv("VELMORA_AUDIO");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    // The shipped sounds are 22050 Hz mono: SDL converts them, so without it no player is made.
+    auto path = platform::Bundle::main().pathForResource("alert6", "mp3");
+    ASSERT_TRUE(path);
+    std::string error;
+    EXPECT_EQ(platform::AudioPlayer::create(*path, &error), nullptr);
+    EXPECT_EQ(error.rfind("cannot convert the sound: SDL2 (libSDL2-velmora-absent.so.0) is not available", 0), 0u)
+        << error;
+
+    // A sound already in the output's format needs no conversion; the output is silent.
+    auto pcm = std::make_shared<platform::PcmBuffer>();
+    pcm->samples.assign(platform::PcmBuffer::kRate * platform::PcmBuffer::kChannels / 10, 1000);
+    AudioSink sink;
+    sink.open();
+    ASSERT_TRUE(runUntil([&] { return sink.state() != AudioSink::State::Opening; }, 15.0));
+    EXPECT_EQ(sink.state(), AudioSink::State::Silent);
+    EXPECT_EQ(sink.start(pcm, 0, -1), 0u);
+    EXPECT_TRUE(sink.voices().empty());
+    EXPECT_TRUE(logged("sound output unavailable: SDL2 (libSDL2-velmora-absent.so.0) is not available"));
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/LocalHttpServer.h"
 #include "platform/net/CurlTransfer.h"
+#include "platform/foundation/OptionalLibrary.h"
 #include "platform/net/URLConnection.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/VelmoraTest.h"
 
 using platform::URLConnection;
@@ -49,6 +51,21 @@ class DownloadTest : public velmora::test::VelmoraTest {
 protected:
     LocalHttpServer server_;
 };
+
+TEST_F(DownloadTest, WithoutLibcurlTheDownloadFailsNamingTheLibrary) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("libcurl", "libcurl-velmora-absent.so.4"));
+    std::atomic<int> asked{0};
+    server_.get("/serverlist.ini", [&](const httplib::Request&, httplib::Response& r) {
+        ++asked;
+        r.set_content(kCatalogue, "text/plain");
+    });
+    Download d = download(server_.url("/serverlist.ini"));
+    EXPECT_EQ(d.body, std::nullopt);
+    EXPECT_EQ(d.response.statusCode(), 0);
+    EXPECT_EQ(d.error.rfind("libcurl (libcurl-velmora-absent.so.4) is not available: ", 0), 0u) << d.error;
+    EXPECT_EQ(asked, 0);
+}
 
 TEST_F(DownloadTest, ReturnsBodyStatusAndHeadersAndAsksCachesToReload) {
     httplib::Headers seen;

@@ -16,10 +16,13 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/OptionalLibrary.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CharsetDecoder.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpReplyCache.h"
 #include "platform/net/HttpRequest.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
@@ -252,6 +255,43 @@ TEST_F(HttpRequestTest, TheLayerLetsTheRequestAndItsCallbacksGoAfterTheyRan) {
     ASSERT_TRUE(runUntil([&] { return done; }));
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(heldByCallback.expired());
+}
+
+TEST_F(HttpRequestTest, WithoutLibcurlARequestFailsCleanly) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("libcurl", "libcurl-velmora-absent.so.4"));
+    answer({200, "application/json", "{}"});
+    auto request = std::make_shared<TestRequest>(TestRequest::Arguments{{"nick", "甲"}});
+    auto outcome = send(request);
+    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_EQ(outcome.failures, 1);  // like an unreachable host
+    EXPECT_TRUE(outcome.onMainThread);
+    EXPECT_EQ(request->statusCode(), 0);
+    EXPECT_EQ(request->responseText(), std::nullopt);
+    EXPECT_EQ(transfers_, 0);
+    EXPECT_TRUE(logged("失败: TestRequest code:0  地址:user/test.json"));
+    EXPECT_TRUE(logged("libcurl (libcurl-velmora-absent.so.4) is not available"));
+}
+
+TEST_F(HttpRequestTest, WithoutIcuNoCharsetIsDecoded) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    ASSERT_TRUE(platform::openLibraryFromForTesting("ICU", "libicu-velmora-absent.so.72"));
+    const struct {
+        std::string contentType;
+        std::string body;
+    } cases[] = {
+        {"application/json", R"({"result":"ok"})"},
+        {"text/plain; charset=GBK", "\xC5\xC5\xD0\xD0\xB0\xF1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        answer({200, c.contentType, c.body});
+        auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
+        EXPECT_EQ(send(request).successes, 1);  // success is the status alone
+        EXPECT_EQ(request->responseText(), std::nullopt);
+        EXPECT_EQ(platform::CharsetDecoder::decode(c.body, c.contentType), std::nullopt);
+    }
+    EXPECT_TRUE(logged("ICU (libicu-velmora-absent.so.72) is not available"));
 }
 
 // A certificate for 127.0.0.1 that signs itself, so no trust store knows it.
