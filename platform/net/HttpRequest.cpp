@@ -186,11 +186,15 @@ void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
         if (cached && jsonContentType && isJson)
             HttpReplyCache::storeInBackground(std::move(job.slot), std::move(job.key),
                                               std::shared_ptr<const std::string>(text, &**text), job.savedAt);
-        DebugConsole::log(outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text));
+        // Made here, written on the main thread in the same turn as the callback, just before it.
+        std::string line = outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text);
 
         RunLoop::main().post([self = std::move(self), text = std::move(text), json = std::move(json),
                               model = std::move(model), jsonContentType, isJson, status = reply.statusCode, succeeded,
-                              success = std::move(success), failure = std::move(failure)]() mutable {
+                              line = std::move(line), success = std::move(success),
+                              failure = std::move(failure)]() mutable {
+            DebugConsole::log(line);
+            line = std::string();
             self->statusCode_ = status;
             self->text_ = std::move(text);
             self->json_ = std::move(json);
