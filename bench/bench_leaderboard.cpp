@@ -11,6 +11,8 @@
 // Targets: the open within 3x (10,000 rows) and 2x (100,000 rows) of Python's parse; the main
 // run loop never held up longer than 50 ms; the open's peak memory within 2x Python's for the
 // same body; a reopen, whose rows come from the cache, no slower than the first open.
+// VELMORA_BENCH_OPEN_ROWS=N and VELMORA_BENCH_OPEN_RUNS=N narrow a run; VELMORA_BENCH_DEBUG=1
+// prints each stall over 20 ms and the time of the frame drawn.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
