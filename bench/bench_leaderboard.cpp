@@ -508,7 +508,8 @@ void reportLeaderboardOpen() {
             "ratio %.2f (target <= 1)\n",
             rows, r, o, r >= 0 ? r / o : -1.0);
         std::printf(
-            "leaderboard open, %s rows, CPU: main thread %.1f ms, whole process %.1f ms (the listener "
+            "leaderboard open, %s rows, CPU: main thread %.1f ms (the 5 ms stall watch included), whole process %.1f "
+            "ms (the listener "
             "included)\n",
             rows, median(mainCpu), median(processCpu));
     }
