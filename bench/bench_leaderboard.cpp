@@ -11,6 +11,8 @@
 // Targets: the open within 3x (10,000 rows) and 2x (100,000 rows) of Python's parse; the main
 // run loop never held up longer than 50 ms; the open's peak memory within 2x Python's for the
 // same body; a reopen, whose rows come from the cache, no slower than the first open.
+// VELMORA_BENCH_OPEN_ROWS=N and VELMORA_BENCH_OPEN_RUNS=N narrow a run; VELMORA_BENCH_DEBUG=1
+// prints each stall over 20 ms and the time of the frame drawn.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -506,7 +508,8 @@ void reportLeaderboardOpen() {
             "ratio %.2f (target <= 1)\n",
             rows, r, o, r >= 0 ? r / o : -1.0);
         std::printf(
-            "leaderboard open, %s rows, CPU: main thread %.1f ms, whole process %.1f ms (the listener "
+            "leaderboard open, %s rows, CPU: main thread %.1f ms (the 5 ms stall watch included), whole process %.1f "
+            "ms (the listener "
             "included)\n",
             rows, median(mainCpu), median(processCpu));
     }

@@ -17,6 +17,9 @@ namespace platform {
 
 namespace {
 
+// Console lines longer than this are written on the layer's thread rather than the main thread.
+constexpr std::size_t kConsoleLineWrittenInBackground = std::size_t(64) * 1024;
+
 std::atomic<long> gParses{0};
 std::atomic<long> gParsesOnMainThread{0};
 
@@ -186,11 +189,21 @@ void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
         if (cached && jsonContentType && isJson)
             HttpReplyCache::storeInBackground(std::move(job.slot), std::move(job.key),
                                               std::shared_ptr<const std::string>(text, &**text), job.savedAt);
-        DebugConsole::log(outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text));
+        // Made here, and written on the main thread in the same turn as the callback, just before
+        // it; a line of a large reply is written here instead (still before the callback), as
+        // writing megabytes would hold the main thread up.
+        std::string line = outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text);
+        if (line.size() > kConsoleLineWrittenInBackground) {
+            DebugConsole::log(line);
+            line = std::string();
+        }
 
         RunLoop::main().post([self = std::move(self), text = std::move(text), json = std::move(json),
                               model = std::move(model), jsonContentType, isJson, status = reply.statusCode, succeeded,
-                              success = std::move(success), failure = std::move(failure)]() mutable {
+                              line = std::move(line), success = std::move(success),
+                              failure = std::move(failure)]() mutable {
+            if (!line.empty()) DebugConsole::log(line);
+            line = std::string();
             self->statusCode_ = status;
             self->text_ = std::move(text);
             self->json_ = std::move(json);

@@ -20,8 +20,10 @@ namespace platform {
 //
 // A finished transfer's reply is decoded and parsed once, off the main thread, on the layer's
 // own background thread (one for all requests, so callbacks keep the order in which the
-// transfers finished); the console line is written there too, and a reply to be cached is
-// handed to the cache's own writing thread. Only the callback runs on the main thread.
+// transfers finished), where its console line is also made; a reply to be cached is handed to
+// the cache's own writing thread. On the main thread, in one turn: the console line is written,
+// then the callback runs (the line of a reply of more than 64 KB is written on the layer's
+// thread, still before the callback).
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 public:
     using Callback = std::function<void(const std::shared_ptr<HttpRequest>&)>;

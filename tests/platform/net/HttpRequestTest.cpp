@@ -492,6 +492,24 @@ protected:
     bool propertyIsOptional(const std::string&) const override { return true; }
 };
 
+TEST_F(HttpRequestTest, TheConsoleLineOfALargeReplyIsAlsoWrittenBeforeTheCallback) {
+    const std::string body = listReply(256 * 1024);
+    answer({200, "application/json", body});
+    platform::DebugConsole::startCapture();
+    bool lineFirst = false;
+    bool done = false;
+    std::make_shared<TestRequest>(TestRequest::Arguments{})
+        ->start(
+            [&](const std::shared_ptr<HttpRequest>&) {
+                lineFirst = platform::DebugConsole::captured() ==
+                            std::vector<std::string>{"成功: TestRequest  地址:user/test.json  结果:" + body};
+                done = true;
+            },
+            nullptr);
+    ASSERT_TRUE(runUntil([&] { return done; }));
+    EXPECT_TRUE(lineFirst);
+}
+
 TEST_F(HttpRequestTest, AskedForAModelTheLayerFillsItBeforeTheCallback) {
     answer({200, "application/json", R"({"list":[{},{},{}]})"});
     auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
