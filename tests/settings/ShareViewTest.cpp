@@ -11,6 +11,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/OverlayPanel.h"
 #include "platform/ui/Window.h"
+#include "settings/SettingsNames.h"
 #include "settings/ShareMessageStep.h"
 #include "settings/UIShareView.h"
 #include "settings/UIVerticalButton.h"
