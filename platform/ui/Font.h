@@ -2,8 +2,8 @@
 
 #include <string>
 
-typedef struct _PangoFontDescription
-    PangoFontDescription;  // NOLINT(bugprone-reserved-identifier): the library's own tag
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the library's own tag
+typedef struct _PangoFontDescription PangoFontDescription;
 
 namespace platform {
 
