@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "app/AppNames.h"
+#include "common/CommonNames.h"
 #include "platform/sdk/AdRequest.h"
 #include "platform/ui/Application.h"
 #include "platform/media/AudioSession.h"
@@ -91,9 +93,9 @@ void AppDelegate::askForNotificationPermission(Application& application) {
 
 void AppDelegate::writeFirstLaunchDefaults() {
     auto& defaults = platform::UserDefaults::standard();
-    if (defaults.boolForKey("com.velmora.firstuse")) return;
-    defaults.setBool(true, "com.velmora.firstuse");
-    defaults.setObject(platform::Value("alert1"), "alertSound");
+    if (defaults.boolForKey(kFirstUseKey)) return;
+    defaults.setBool(true, kFirstUseKey);
+    defaults.setObject(platform::Value("alert1"), kAlertSoundKey);
 }
 
 void AppDelegate::ensureServerCatalogue() {

@@ -335,12 +335,13 @@ BENCHMARK(BM_ScrollLeaderboard10000)->Unit(benchmark::kMillisecond)->Repetitions
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/IndexPath.h"
 #include "platform/foundation/UserDefaults.h"
+#include "game/GameNames.h"
 
 namespace {
 
 void BM_RenderGameScreenMidSlide(benchmark::State& state) {
     platform::RunLoop::main().useManualClock();
-    platform::UserDefaults::standard().setBool(true, "com.velmora.gamerule");  // no rules alert over the board
+    platform::UserDefaults::standard().setBool(true, kGameRuleKey);  // no rules alert over the board
     auto game = TesselNumberTileGameViewController::numberTileGameWithDimension(5, 4096, platform::Color::whiteColor(),
                                                                                 true, false, true);
     auto window = std::make_shared<platform::Window>();

@@ -2,13 +2,13 @@
 
 #include <mutex>
 
+#include "common/CommonNames.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
-const char* kAlertSoundKey = "alertSound";
 const char* kSoundType = "mp3";
 
 std::string removeAll(std::string text, const std::string& part) {
@@ -88,5 +88,5 @@ float RZPlayer::getCurrentDuration() const { return mainPlayer_ ? static_cast<fl
 
 void RZPlayer::audioPlayerDidFinishPlaying(platform::AudioPlayer& player, bool successfully) {
     if (&player == mainPlayer_.get() && successfully)
-        platform::NotificationCenter::defaultCenter().postNotificationName("NORMALPLAYFINISHEDNOTI");
+        platform::NotificationCenter::defaultCenter().postNotificationName(kNormalPlayFinishedNotification);
 }

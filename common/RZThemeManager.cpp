@@ -2,11 +2,10 @@
 
 #include <mutex>
 
+#include "common/CommonNames.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
-const char* kThemeIndexKey = "themeIndex";
-
 std::int64_t clampIndex(std::int64_t index) { return index < 0 || index > 12 ? 0 : index; }
 
 std::mutex& instanceLock() {

@@ -9,8 +9,10 @@
 #include <cstdlib>
 
 #include "common/NSStringZentri.h"
+#include "game/GameNames.h"
 #include "leaderboard/CommonSuccessResult.h"
 #include "leaderboard/RegisterApi.h"
+#include "monitor/MonitorNames.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/RunLoop.h"
@@ -34,11 +36,6 @@ using platform::UserDefaults;
 
 namespace {
 
-constexpr const char* kGameRuleKey = "com.velmora.gamerule";
-constexpr const char* kServerKey = "com.velmora.server";
-constexpr const char* kNickKey = "com.velmora.nick";
-constexpr const char* kCacheScoreKey = "com.velmora.cachescore";
-constexpr const char* kCacheLevelKey = "com.velmora.cachelevel";
 constexpr const char* kLeaderboardScene = "BoardListViewController";
 
 TesselGameModel::RandomSource& sharedRandomSource() {

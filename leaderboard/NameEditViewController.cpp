@@ -3,17 +3,10 @@
 #include "common/NSStringZentri.h"
 #include "common/UIViewToast.h"
 #include "leaderboard/BackBarButton.h"
+#include "monitor/MonitorNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Utf16.h"
-
-namespace {
-
-constexpr const char* kDidFinishSetServerNameNotification = "didFinishSetServerName";
-constexpr const char* kServerKey = "com.velmora.server";
-constexpr const char* kNickKey = "com.velmora.nick";
-
-}  // namespace
 
 NameEditViewController::NameEditViewController() { declareOutlet("userNameTextField", userNameTextField_); }
 

@@ -10,8 +10,10 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "monitor/MainTableViewCell.h"
+#include "monitor/MonitorNames.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "common/CommonNames.h"
 #include "common/NSStringZentri.h"
 #include "monitor/RZDBManager.h"
 #include "common/RZPlayer.h"
@@ -30,9 +32,6 @@ using platform::UserDefaults;
 
 namespace {
 
-constexpr const char* kConnectedNotification = "connectednoti";
-constexpr const char* kTimerIntervalChangedNotification = "timerIntervalChanged";
-constexpr const char* kDidFinishSetServerNameNotification = "didFinishSetServerName";
 constexpr const char* kStoryboardName = "MainView";
 // Whatever is stored or announced, probes come no closer than 3 seconds and no further apart
 // than a day, and the value always fits the timer.
@@ -43,8 +42,8 @@ std::int32_t probeInterval(std::int64_t seconds) {
     return static_cast<std::int32_t>(std::clamp(seconds, kMinimumInterval, kMaximumInterval));
 }
 
-ViewController::GameScreenFactory& gameScreenFactory() {
-    static ViewController::GameScreenFactory factory;
+GameScreenFactory& gameScreenFactory() {
+    static GameScreenFactory factory;
     return factory;
 }
 
@@ -119,7 +118,7 @@ void ViewController::viewWillAppear(bool animated) {
     gameButton()->setBackgroundColor(theme);
     makeBarButtonItems(theme);
     startButton()->setBackgroundColor(theme);
-    timerInterval_ = probeInterval(UserDefaults::standard().integerForKey("timerDuration"));
+    timerInterval_ = probeInterval(UserDefaults::standard().integerForKey(kTimerDurationKey));
     reloadTable();
 }
 
@@ -141,7 +140,7 @@ void ViewController::makeBarButtonItems(const Color& tint) {
 void ViewController::showBackground() {
     // Prepared once per change of file, theme or size; a file that is no picture gives none.
     auto view = bgImageView();
-    auto index = UserDefaults::standard().integerForKey("themeIndex");
+    auto index = UserDefaults::standard().integerForKey(kThemeIndexKey);
     view->setImage(backgroundPicture_.pictureFor(static_cast<long>(index), view->bounds().size,
                                                  platform::Screen::mainScreen().scale(), view->contentMode()));
 }
@@ -321,7 +320,7 @@ void ViewController::settingButtonPressed() {
 
 void ViewController::gameAction() {
     auto& defaults = UserDefaults::standard();
-    if (isValid(defaults.stringForKey("com.velmora.server")) && isValid(defaults.stringForKey("com.velmora.nick"))) {
+    if (isValid(defaults.stringForKey(kServerKey)) && isValid(defaults.stringForKey(kNickKey))) {
         pushGameScreen();
         return;
     }

@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "monitor/BackgroundPicture.h"
+#include "monitor/GameScreenFactory.h"
 #include "monitor/ServerListViewControllDelegate.h"
 #include "monitor/ServerObject.h"
 #include "platform/ui/TableView.h"
@@ -27,11 +28,8 @@ class ViewController : public platform::ViewController,
                        public platform::TableViewDataSource,
                        public platform::TableViewDelegate {
 public:
-    // Makes the game screen: dimension, winning value, background colour, score box, move
-    // buttons, swipes. The game registers it; without one the game button leads nowhere.
-    using GameScreenFactory = std::function<std::shared_ptr<platform::ViewController>(
-        int dimension, int winThreshold, platform::Color backgroundColor, bool scoreModule, bool buttonControls,
-        bool swipeControls)>;
+    // The maker of the game screen (monitor/GameScreenFactory.h). Start-up registers the game's;
+    // without one the game button leads nowhere.
     static void setGameScreenFactory(GameScreenFactory factory);
 
     ViewController();

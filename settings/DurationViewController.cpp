@@ -1,10 +1,7 @@
 #include "settings/DurationViewController.h"
 
+#include "common/CommonNames.h"
 #include "platform/foundation/UserDefaults.h"
-
-namespace {
-constexpr const char* kTimerDurationKey = "timerDuration";
-}  // namespace
 
 DurationViewController::DurationViewController() : SettingPickerViewController("durationTableView") {}
 

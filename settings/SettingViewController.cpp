@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/CommonNames.h"
 #include "common/RZPlayer.h"
 #include "common/RZThemeManager.h"
 #include "common/ThemeNames.h"
@@ -32,7 +33,6 @@ using platform::UserDefaults;
 namespace {
 
 constexpr const char* kStoryboardName = "MainView";
-constexpr const char* kTimerIntervalChangedNotification = "timerIntervalChanged";
 // kRateAppURL: the application's page in the store, a setting.
 constexpr const char* kRateAppURLKey = "RateURL";
 constexpr long kFirstTuneRow = 7;
@@ -89,13 +89,13 @@ std::string SettingViewController::soundLabelText() {
 }
 
 std::string SettingViewController::durationLabelText() {
-    const auto seconds = UserDefaults::standard().integerForKey("timerDuration");
+    const auto seconds = UserDefaults::standard().integerForKey(kTimerDurationKey);
     return platform::format("%ld秒", std::max<std::int64_t>(DurationViewController::kShortestSeconds, seconds));
 }
 
 std::string SettingViewController::themeLabelText() const {
     if (themeArray_.empty()) return {};
-    const auto index = UserDefaults::standard().integerForKey("themeIndex");
+    const auto index = UserDefaults::standard().integerForKey(kThemeIndexKey);
     const bool named = index >= 1 && index < static_cast<std::int64_t>(themeArray_.size());
     return themeArray_[named ? static_cast<size_t>(index) : 0];
 }

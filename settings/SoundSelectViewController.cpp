@@ -1,14 +1,11 @@
 #include "settings/SoundSelectViewController.h"
 
+#include "common/CommonNames.h"
 #include "common/RZPlayer.h"
 #include "common/RZThemeManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/BarButtonItem.h"
-
-namespace {
-constexpr const char* kAlertSoundKey = "alertSound";
-}  // namespace
 
 SoundSelectViewController::SoundSelectViewController() : SettingPickerViewController("selectedTableView") {}
 

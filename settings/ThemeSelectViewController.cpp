@@ -1,5 +1,6 @@
 #include "settings/ThemeSelectViewController.h"
 
+#include "common/CommonNames.h"
 #include "common/RZThemeManager.h"
 #include "common/ThemeNames.h"
 #include "platform/foundation/Format.h"
@@ -16,7 +17,7 @@ void ThemeSelectViewController::fillTables() {
 }
 
 long ThemeSelectViewController::storedRow() const {
-    return static_cast<long>(platform::UserDefaults::standard().integerForKey("themeIndex"));
+    return static_cast<long>(platform::UserDefaults::standard().integerForKey(kThemeIndexKey));
 }
 
 void ThemeSelectViewController::tellDelegate(long row) {

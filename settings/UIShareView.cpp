@@ -19,6 +19,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "settings/SettingsNames.h"
 #include "settings/UIVerticalButton.h"
 
 using platform::Color;

@@ -14,8 +14,6 @@
 // The recommendation sentence every share carries.
 inline constexpr const char* kShareText =
     "我正在使用《Velmora》iPhone版，实时监控Korveth开服状况，第一时间上线抓宠物，真是太方便了。";
-// Posting it closes an open share panel.
-inline constexpr const char* kHideShareViewNotification = "kHideShareViewNotification";
 
 // The application's store-page link (setting StorePageURL).
 std::string kAppStorePageURL();

@@ -18,11 +18,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kFirstUseKey = "RatingPrompt.firstUseDate";
-constexpr const char* kUsesKey = "RatingPrompt.uses";
-constexpr const char* kDeclinedKey = "RatingPrompt.declined";
-constexpr const char* kRatedKey = "RatingPrompt.rated";
-constexpr const char* kRemindKey = "RatingPrompt.remindDate";
 constexpr double kSecondsPerDay = 24 * 60 * 60;
 
 }  // namespace

@@ -41,6 +41,14 @@ public:
     static constexpr const char* kRemindTitle = "稍后提醒我";
     static constexpr double kRemindAfterDays = 1;
 
+    // Its user-defaults keys: the first use (wall-clock seconds), the count of uses, declined,
+    // rated, and the date "remind me later" was chosen.
+    static constexpr const char* kFirstUseKey = "RatingPrompt.firstUseDate";
+    static constexpr const char* kUsesKey = "RatingPrompt.uses";
+    static constexpr const char* kDeclinedKey = "RatingPrompt.declined";
+    static constexpr const char* kRatedKey = "RatingPrompt.rated";
+    static constexpr const char* kRemindKey = "RatingPrompt.remindDate";
+
 private:
     RatingPrompt() = default;
     double wallNow() const;

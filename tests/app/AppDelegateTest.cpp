@@ -22,6 +22,8 @@
 #include "monitor/ViewController.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeiboSDK.h"
+#include "app/AppNames.h"
+#include "common/CommonNames.h"
 
 using platform::Application;
 using platform::SdkCallLog;
@@ -117,8 +119,8 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
     ASSERT_TRUE(application.registeredNotificationSettings());
     EXPECT_EQ(application.registeredNotificationSettings()->types, 7u);
     EXPECT_TRUE(application.registeredNotificationSettings()->categories.empty());
-    EXPECT_TRUE(UserDefaults::standard().boolForKey("com.velmora.firstuse"));
-    EXPECT_EQ(UserDefaults::standard().stringForKey("alertSound"), "alert1");
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(kFirstUseKey));
+    EXPECT_EQ(UserDefaults::standard().stringForKey(kAlertSoundKey), "alert1");
     EXPECT_TRUE(application.isIdleTimerDisabled());
     EXPECT_EQ(platform::AudioSession::sharedInstance().category(), platform::AudioSessionCategory::Playback);
     EXPECT_TRUE(platform::AudioSession::sharedInstance().isActive());
@@ -127,7 +129,7 @@ TEST_F(AppDelegateTest, StartUpRunsItsStepsInOrder) {
 
     // The first-launch values are not flushed at once.
     auto stored = platform::FileManager::contentsAtPath(UserDefaults::standard().path(), UserDefaults::kMaxFileBytes);
-    EXPECT_TRUE(!stored || stored->find("com.velmora.firstuse") == std::string::npos);
+    EXPECT_TRUE(!stored || stored->find(kFirstUseKey) == std::string::npos);
 }
 
 TEST_F(AppDelegateTest, KeysNeverReachTheDebugConsole) {
@@ -143,11 +145,11 @@ TEST_F(AppDelegateTest, KeysNeverReachTheDebugConsole) {
 }
 
 TEST_F(AppDelegateTest, LaterLaunchesKeepChoicesAndCatalogue) {
-    UserDefaults::standard().setBool(true, "com.velmora.firstuse");
-    UserDefaults::standard().setObject(Value(""), "alertSound");
+    UserDefaults::standard().setBool(true, kFirstUseKey);
+    UserDefaults::standard().setObject(Value(""), kAlertSoundKey);
     writeFile(catalogue(), "downloaded catalogue");
     launch();
-    EXPECT_EQ(UserDefaults::standard().stringForKey("alertSound"), "");
+    EXPECT_EQ(UserDefaults::standard().stringForKey(kAlertSoundKey), "");
     EXPECT_EQ(platform::FileManager::contentsAtPath(catalogue(), ServerCatalogue::kMaxFileBytes),
               "downloaded catalogue");
     EXPECT_FALSE(logged("服务器列表文件不存在，创建默认列表"));

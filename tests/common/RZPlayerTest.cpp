@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
+#include "common/CommonNames.h"
 
 namespace {
 
@@ -32,11 +33,13 @@ protected:
         useManualClock();
         player = std::make_shared<RZPlayer>();
         platform::NotificationCenter::defaultCenter().addObserver(
-            this, "NORMALPLAYFINISHEDNOTI",
+            this, kNormalPlayFinishedNotification,
             [this](const platform::Notification&) { finishedAt.push_back(platform::RunLoop::main().now()); });
     }
 
-    void store(platform::Value sound) { platform::UserDefaults::standard().setObject(std::move(sound), "alertSound"); }
+    void store(platform::Value sound) {
+        platform::UserDefaults::standard().setObject(std::move(sound), kAlertSoundKey);
+    }
 
     double playingLength() const { return player->mainPlayer() ? player->mainPlayer()->duration() : -1.0; }
 

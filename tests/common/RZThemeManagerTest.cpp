@@ -5,6 +5,7 @@
 #include "common/RZThemeManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/VelmoraTest.h"
+#include "common/CommonNames.h"
 
 class RZThemeManagerTest : public velmora::test::VelmoraTest {};
 
@@ -32,7 +33,7 @@ TEST_F(RZThemeManagerTest, EachIndexSelectsItsColourAndIsStored) {
         EXPECT_EQ(theme.colorArray()[static_cast<size_t>(c.index)], colour) << c.index;
         theme.setCurrentThemeIndex(c.index);
         EXPECT_EQ(theme.currentThemeColor(), colour) << c.index;
-        EXPECT_EQ(platform::UserDefaults::standard().integerForKey("themeIndex"), c.index) << c.index;
+        EXPECT_EQ(platform::UserDefaults::standard().integerForKey(kThemeIndexKey), c.index) << c.index;
     }
 }
 
@@ -42,7 +43,7 @@ TEST_F(RZThemeManagerTest, IndicesOutsideTheTableBecomeZeroAndAreStored) {
         theme.setCurrentThemeIndex(12);
         theme.setCurrentThemeIndex(index);
         EXPECT_EQ(theme.currentThemeColor(), platform::Color::rgba(0.129f, 0.718f, 0.310f, 1.0f)) << index;
-        EXPECT_EQ(platform::UserDefaults::standard().integerForKey("themeIndex"), 0) << index;
+        EXPECT_EQ(platform::UserDefaults::standard().integerForKey(kThemeIndexKey), 0) << index;
     }
 }
 
@@ -56,7 +57,7 @@ TEST_F(RZThemeManagerTest, ANewProcessComesUpWithTheFlushedTheme) {
 }
 
 TEST_F(RZThemeManagerTest, StoredIndexOutOfRangeFallsBackToThemeZero) {
-    platform::UserDefaults::standard().setInteger(40, "themeIndex");
+    platform::UserDefaults::standard().setInteger(40, kThemeIndexKey);
     RZThemeManager theme;
     EXPECT_EQ(theme.currentThemeColor(), platform::Color::rgba(0.129f, 0.718f, 0.310f, 1.0f));
 }

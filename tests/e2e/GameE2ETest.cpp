@@ -25,12 +25,19 @@
 #include "tests/support/LeaderboardService.h"
 #include "tests/support/ProgramTest.h"
 #include "tests/support/WindowedProgram.h"
+#include "game/GameNames.h"
+#include "monitor/MonitorNames.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::LeaderboardService;
 using velmora::test::WindowedProgram;
 
 namespace {
+
+// The preferences of a player who has chosen a server and a name.
+std::string chosenIdentity() {
+    return platform::Value(platform::ValueMap{{kServerKey, "一区 青云"}, {kNickKey, "阿木"}}).toJson();
+}
 
 // Every tile of a dump: its place on the board and the level name it shows.
 using Tile = std::tuple<double, double, std::string>;
@@ -56,7 +63,7 @@ class GameE2ETest : public velmora::test::ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        writeFile(home() + "/Preferences.json", R"({"com.velmora.server": "一区 青云", "com.velmora.nick": "阿木"})");
+        writeFile(home() + "/Preferences.json", chosenIdentity());
         writeGameSettings();
     }
 
@@ -176,13 +183,13 @@ TEST_F(GameE2ETest, LostGamesReachTheLeaderboardOrWaitInPreferencesUntilItIsBack
     platform::Value prefs;
     for (int i = 0; i < 50; ++i) {
         prefs = preferences();
-        if (prefs["com.velmora.cachescore"].text()) break;
+        if (prefs[kCacheScoreKey].text()) break;
         run(app, "wait 0.1");
     }
-    ASSERT_TRUE(prefs["com.velmora.cachescore"].text()) << "nothing cached";
-    EXPECT_EQ(*prefs["com.velmora.cachescore"].text(), second.first);
-    ASSERT_TRUE(prefs["com.velmora.cachelevel"].text());
-    EXPECT_EQ(*prefs["com.velmora.cachelevel"].text(), std::to_string(second.second));
+    ASSERT_TRUE(prefs[kCacheScoreKey].text()) << "nothing cached";
+    EXPECT_EQ(*prefs[kCacheScoreKey].text(), second.first);
+    ASSERT_TRUE(prefs[kCacheLevelKey].text());
+    EXPECT_EQ(*prefs[kCacheLevelKey].text(), std::to_string(second.second));
 
     // The service is back: opening the game again sends the cached result, and once it is
     // accepted both keys are empty.
@@ -195,13 +202,13 @@ TEST_F(GameE2ETest, LostGamesReachTheLeaderboardOrWaitInPreferencesUntilItIsBack
     EXPECT_EQ(service->callsAnswered(), 1);
     for (int i = 0; i < 50; ++i) {
         prefs = preferences();
-        if (prefs["com.velmora.cachescore"].text() && prefs["com.velmora.cachescore"].text()->empty()) break;
+        if (prefs[kCacheScoreKey].text() && prefs[kCacheScoreKey].text()->empty()) break;
         run(app, "wait 0.1");
     }
-    ASSERT_TRUE(prefs["com.velmora.cachescore"].text());
-    EXPECT_EQ(*prefs["com.velmora.cachescore"].text(), "");
-    ASSERT_TRUE(prefs["com.velmora.cachelevel"].text());
-    EXPECT_EQ(*prefs["com.velmora.cachelevel"].text(), "");
+    ASSERT_TRUE(prefs[kCacheScoreKey].text());
+    EXPECT_EQ(*prefs[kCacheScoreKey].text(), "");
+    ASSERT_TRUE(prefs[kCacheLevelKey].text());
+    EXPECT_EQ(*prefs[kCacheLevelKey].text(), "");
     run(app, "quit");
     EXPECT_EQ(app.waitExit(20), 0);
 }
@@ -225,7 +232,7 @@ TEST_F(GameE2ETest, InTheWindowArrowKeysAndDragsPlayTheSameGameAsTheDriversSwipe
     ASSERT_GE(expected.size(), 3u);
 
     // ...and in the window, with the arrow key left and a drag of the mouse upwards.
-    writeFile(home() + "/Preferences.json", R"({"com.velmora.server": "一区 青云", "com.velmora.nick": "阿木"})");
+    writeFile(home() + "/Preferences.json", chosenIdentity());
     WindowedProgram program;
     ASSERT_TRUE(program.start(VELMORA_PROGRAM, home()));
     ChildProcess& app = program.process();

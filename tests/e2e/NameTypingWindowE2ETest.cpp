@@ -7,6 +7,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramTest.h"
 #include "tests/support/WindowedProgram.h"
+#include "monitor/MonitorNames.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::dumpShows;
@@ -45,8 +46,8 @@ TEST_F(NameTypingWindowE2ETest, KeysTypedInTheWindowFillTheNameField) {
     EXPECT_EQ(velmora.command("quit"), std::vector<std::string>{"ok"});
     EXPECT_EQ(velmora.waitExit(20), 0);
     platform::UserDefaults stored(home() + "/Preferences.json");
-    EXPECT_EQ(stored.stringForKey("com.velmora.nick"), "Abc 12");
-    EXPECT_EQ(stored.stringForKey("com.velmora.server"), "白虎区 风陵渡");
+    EXPECT_EQ(stored.stringForKey(kNickKey), "Abc 12");
+    EXPECT_EQ(stored.stringForKey(kServerKey), "白虎区 风陵渡");
 }
 
 }  // namespace

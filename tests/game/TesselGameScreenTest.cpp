@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "tests/game/TesselGameScreenTestSupport.h"
+#include "game/GameNames.h"
 
 namespace velmora::test {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(GameScreenTest, RulesAlertOncePerInstallationAndOnTheRulesButton) {
     EXPECT_EQ(alert->message(),
               "滑动中间区域，上、下、左、右四个方向，相邻的两个相同套装会合成高一级套装，以此类推，最终合成" +
                   getLevelNameBy(4096) + "套则游戏通关，快来挑战吧。\n套装路线：" + route);
-    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey("com.velmora.gamerule"));
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(kGameRuleKey));
     alert->clickButtonAtIndex(0);
 
     // The next creation, after a restart, shows none.

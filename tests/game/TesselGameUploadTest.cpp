@@ -13,6 +13,8 @@
 #include "platform/net/HttpClient.h"
 #include "tests/game/TesselGameScreenTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
+#include "game/GameNames.h"
+#include "monitor/MonitorNames.h"
 
 namespace velmora::test {
 namespace {
@@ -26,8 +28,8 @@ protected:
     void SetUp() override {
         GameScreenTest::SetUp();
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setObject(platform::Value("一区 青云"), "com.velmora.server");
-        defaults.setObject(platform::Value("阿木"), "com.velmora.nick");
+        defaults.setObject(platform::Value("一区 青云"), kServerKey);
+        defaults.setObject(platform::Value("阿木"), kNickKey);
         service.post("/korvethboard/user/register.json",
                      [this](const httplib::Request& request, httplib::Response& response) {
                          Form form;
@@ -115,7 +117,7 @@ TEST_F(GameUploadTest, TheLossUploadsTheHighestTileOnTheBoardAfterTheMove) {
     EXPECT_EQ(received()[0]["level"], "2048");
     EXPECT_EQ(received()[0]["score"], "2048");
     // Accepted: nothing is cached.
-    EXPECT_EQ(cached("com.velmora.cachescore"), "(none)");
+    EXPECT_EQ(cached(kCacheScoreKey), "(none)");
 }
 
 TEST_F(GameUploadTest, NoUploadWithoutAnEndOfGame) {
@@ -148,21 +150,19 @@ TEST_F(GameUploadTest, AFailedUploadKeepsTheBetterOfTheCachedAndTheFinishedResul
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setObject(c.scoreBefore ? platform::Value(*c.scoreBefore) : platform::Value(),
-                           "com.velmora.cachescore");
-        defaults.setObject(c.levelBefore ? platform::Value(*c.levelBefore) : platform::Value(),
-                           "com.velmora.cachelevel");
+        defaults.setObject(c.scoreBefore ? platform::Value(*c.scoreBefore) : platform::Value(), kCacheScoreKey);
+        defaults.setObject(c.levelBefore ? platform::Value(*c.levelBefore) : platform::Value(), kCacheLevelKey);
         loseWithScore(196);
         waitForTransfers(++transfers);
-        EXPECT_EQ(cached("com.velmora.cachescore"), c.scoreAfter);
-        EXPECT_EQ(cached("com.velmora.cachelevel"), c.levelAfter);
+        EXPECT_EQ(cached(kCacheScoreKey), c.scoreAfter);
+        EXPECT_EQ(cached(kCacheLevelKey), c.levelAfter);
         frontAlert()->clickButtonAtIndex(0);
     }
     // Stored at once: the file on disk has them.
     auto file =
         platform::FileManager::contentsAtPath(home() + "/Preferences.json", platform::UserDefaults::kMaxFileBytes);
     ASSERT_TRUE(file);
-    EXPECT_NE(file->find("com.velmora.cachelevel"), std::string::npos);
+    EXPECT_NE(file->find(kCacheLevelKey), std::string::npos);
 }
 
 TEST_F(GameUploadTest, AFailureAfterAResetStillCachesTheFinishedGame) {
@@ -172,21 +172,21 @@ TEST_F(GameUploadTest, AFailureAfterAResetStillCachesTheFinishedGame) {
     screen->resetButtonTapped();  // before the reply comes
     waitForTransfers(1);
     EXPECT_EQ(screen->model()->score(), 0);
-    EXPECT_EQ(cached("com.velmora.cachescore"), "1000");
-    EXPECT_EQ(cached("com.velmora.cachelevel"), "64");
+    EXPECT_EQ(cached(kCacheScoreKey), "1000");
+    EXPECT_EQ(cached(kCacheLevelKey), "64");
 }
 
 TEST_F(GameUploadTest, EachAppearanceResendsTheCachedBestAndAnAcceptedOneEmptiesIt) {
     auto& defaults = platform::UserDefaults::standard();
-    defaults.setObject(platform::Value("200"), "com.velmora.cachescore");
-    defaults.setObject(platform::Value(""), "com.velmora.cachelevel");
+    defaults.setObject(platform::Value("200"), kCacheScoreKey);
+    defaults.setObject(platform::Value(""), kCacheLevelKey);
     answer(200, R"({"result":"OK"})");  // not accepted
     openGame();
     waitForTransfers(1);
     ASSERT_EQ(received().size(), 1u);
     EXPECT_EQ(received()[0]["score"], "200");
     EXPECT_EQ(received()[0]["level"], "0");
-    EXPECT_EQ(cached("com.velmora.cachescore"), "200");
+    EXPECT_EQ(cached(kCacheScoreKey), "200");
 
     // Back on screen after the leaderboard, say: sent again, and the service takes it.
     answer(200, R"({"result":"ok","txt_msg":"收到"})");
@@ -194,14 +194,14 @@ TEST_F(GameUploadTest, EachAppearanceResendsTheCachedBestAndAnAcceptedOneEmpties
     navigation->popViewControllerAnimated(false);
     waitForTransfers(2);
     EXPECT_EQ(received().size(), 2u);
-    EXPECT_EQ(cached("com.velmora.cachescore"), "");
-    EXPECT_EQ(cached("com.velmora.cachelevel"), "");
+    EXPECT_EQ(cached(kCacheScoreKey), "");
+    EXPECT_EQ(cached(kCacheLevelKey), "");
     auto file =
         platform::FileManager::contentsAtPath(home() + "/Preferences.json", platform::UserDefaults::kMaxFileBytes);
     ASSERT_TRUE(file);
     const auto stored = platform::Value::fromJson(*file);
-    ASSERT_TRUE(stored["com.velmora.cachescore"].text());
-    EXPECT_EQ(*stored["com.velmora.cachescore"].text(), "");
+    ASSERT_TRUE(stored[kCacheScoreKey].text());
+    EXPECT_EQ(*stored[kCacheScoreKey].text(), "");
 
     // With nothing cached, an appearance sends nothing.
     navigation->pushViewController(std::make_shared<platform::ViewController>(), false);
@@ -215,8 +215,8 @@ TEST_F(GameUploadTest, ARefusedOrBrokenResendKeepsTheCachedPair) {
              {500, R"({"result":"ok"})"}, {200, "not json"}, {200, "[]"}, {200, R"({"result":" ok"})"}}) {
         SCOPED_TRACE(body);
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setObject(platform::Value("300"), "com.velmora.cachescore");
-        defaults.setObject(platform::Value("128"), "com.velmora.cachelevel");
+        defaults.setObject(platform::Value("300"), kCacheScoreKey);
+        defaults.setObject(platform::Value("128"), kCacheLevelKey);
         answer(code, body);
         const size_t before = received().size();
         auto lines = platform::DebugConsole::captured();
@@ -228,8 +228,8 @@ TEST_F(GameUploadTest, ARefusedOrBrokenResendKeepsTheCachedPair) {
         navigation->pushViewController(other, false);
         waitForTransfers(logged + 1);
         EXPECT_EQ(received().size(), before + 1);
-        EXPECT_EQ(cached("com.velmora.cachescore"), "300");
-        EXPECT_EQ(cached("com.velmora.cachelevel"), "128");
+        EXPECT_EQ(cached(kCacheScoreKey), "300");
+        EXPECT_EQ(cached(kCacheLevelKey), "128");
         navigation->popViewControllerAnimated(false);
     }
 }

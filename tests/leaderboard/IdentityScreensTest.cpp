@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "tests/leaderboard/IdentityTestSupport.h"
+#include "monitor/MonitorNames.h"
 
 using identity_test::IdentityFixture;
 using identity_test::line;
@@ -144,7 +145,7 @@ protected:
         IdentityFixture::SetUp();
         showMainScreen();
         openNameScreen();
-        platform::NotificationCenter::defaultCenter().addObserver(this, "didFinishSetServerName",
+        platform::NotificationCenter::defaultCenter().addObserver(this, kDidFinishSetServerNameNotification,
                                                                   [this](const platform::Notification&) {
                                                                       ++posts;
                                                                       fieldFocusedAtPost = field()->isFirstResponder();
@@ -196,21 +197,21 @@ TEST_F(NameScreenTest, NameChecksCountUtf16UnitsAndRefuseMissingTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE("name '" + c.name + "'");
         auto& defaults = platform::UserDefaults::standard();
-        defaults.removeObjectForKey("com.velmora.server");
-        defaults.removeObjectForKey("com.velmora.nick");
+        defaults.removeObjectForKey(kServerKey);
+        defaults.removeObjectForKey(kNickKey);
         posts = 0;
         field()->setText(c.name);
         save();
         if (c.toast.empty()) {
             EXPECT_EQ(posts, 1);
             EXPECT_TRUE(toastTexts(*screen->view()).empty());
-            EXPECT_EQ(defaults.stringForKey("com.velmora.nick"), c.name);
-            EXPECT_EQ(defaults.stringForKey("com.velmora.server"), "华东区 青龙");
+            EXPECT_EQ(defaults.stringForKey(kNickKey), c.name);
+            EXPECT_EQ(defaults.stringForKey(kServerKey), "华东区 青龙");
         } else {
             EXPECT_EQ(posts, 0);
             EXPECT_EQ(toastTexts(*screen->view()), Strings{c.toast});
-            EXPECT_FALSE(defaults.stringForKey("com.velmora.nick"));
-            EXPECT_FALSE(defaults.stringForKey("com.velmora.server"));
+            EXPECT_FALSE(defaults.stringForKey(kNickKey));
+            EXPECT_FALSE(defaults.stringForKey(kServerKey));
         }
         // Each case on a fresh screen.
         navigation->popToRootViewControllerAnimated(false);
@@ -242,8 +243,8 @@ TEST_F(NameScreenTest, AcceptedNameIsAnnouncedThenStoredAndFlushed) {
     EXPECT_TRUE(game->nickAtCreation.isNone());
     // Flushed: a store read afresh from disk holds them, exactly as typed.
     platform::UserDefaults fromDisk(platform::UserDefaults::standard().path());
-    EXPECT_EQ(fromDisk.stringForKey("com.velmora.server"), "华东区 青龙");
-    EXPECT_EQ(fromDisk.stringForKey("com.velmora.nick"), "青龙 玩家");
+    EXPECT_EQ(fromDisk.stringForKey(kServerKey), "华东区 青龙");
+    EXPECT_EQ(fromDisk.stringForKey(kNickKey), "青龙 玩家");
 }
 
 TEST_F(NameScreenTest, ReturnKeyEndsEditingWithoutSaving) {
@@ -277,7 +278,7 @@ TEST_F(IdentityScreensTest, ConfirmedNameLandsOnTheGameAndLaterVisitsGoStraightT
     settle();
     EXPECT_EQ(stackClasses(), (Strings{"ViewController", "SectionListViewController", "SectionServerListViewController",
                                        "NameEditViewController", "GameStandIn"}));
-    EXPECT_EQ(platform::UserDefaults::standard().stringForKey("com.velmora.server"), "华东区 白虎");
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(kServerKey), "华东区 白虎");
 
     navigation->popToRootViewControllerAnimated(false);
     mainScreen->gameAction();

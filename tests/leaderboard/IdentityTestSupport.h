@@ -21,6 +21,7 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "tests/support/VelmoraTest.h"
+#include "monitor/MonitorNames.h"
 
 namespace identity_test {
 
@@ -50,8 +51,8 @@ protected:
         ViewController::setGameScreenFactory([this](int, int, platform::Color, bool, bool, bool) {
             auto& defaults = platform::UserDefaults::standard();
             game = std::make_shared<GameStandIn>();
-            game->serverAtCreation = defaults.objectForKey("com.velmora.server");
-            game->nickAtCreation = defaults.objectForKey("com.velmora.nick");
+            game->serverAtCreation = defaults.objectForKey(kServerKey);
+            game->nickAtCreation = defaults.objectForKey(kNickKey);
             ++gamesMade;
             return game;
         });

@@ -19,6 +19,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/HostResolver.h"
 #include "common/RZThemeManager.h"
+#include "common/CommonNames.h"
+#include "monitor/MonitorNames.h"
 
 using namespace mainscreen_test;
 using platform::NotificationCenter;
@@ -75,7 +77,8 @@ TEST_F(MainScreenTest, FirstAppearanceFromTheStoryboard) {
         EXPECT_EQ(line.find("unknown view class"), std::string::npos) << line;
     }
     // The screen listens for its three notifications.
-    for (const char* name : {"connectednoti", "timerIntervalChanged", "didFinishSetServerName"})
+    for (const char* name :
+         {kConnectedNotification, kTimerIntervalChangedNotification, kDidFinishSetServerNameNotification})
         EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(name), 1u) << name;
 }
 
@@ -160,7 +163,7 @@ TEST_F(MainScreenTest, TilesThreeToARow) {
 }
 
 TEST_F(MainScreenTest, OpenServerTileTurnsThemeColourAndToneStarts) {
-    UserDefaults::standard().setObject(platform::Value("alert1"), "alertSound");
+    UserDefaults::standard().setObject(platform::Value("alert1"), kAlertSoundKey);
     velmora::test::LocalTcpListener open;
     auto a = makeServer("Amber", "Alpha", open.port());
     auto b = makeServer("Birch", "Beta", velmora::test::LocalTcpListener::refusedPort());
@@ -185,7 +188,7 @@ TEST_F(MainScreenTest, OpenServerTileTurnsThemeColourAndToneStarts) {
 }
 
 TEST_F(MainScreenTest, SecondServerOpeningWhileTonePlaysShowsAtOnce) {
-    UserDefaults::standard().setObject(platform::Value("alert1"), "alertSound");
+    UserDefaults::standard().setObject(platform::Value("alert1"), kAlertSoundKey);
     velmora::test::LocalTcpListener first;
     const int secondPort = velmora::test::LocalTcpListener::refusedPort();
     storeServers({makeServer("Amber", "Alpha", first.port()), makeServer("Birch", "Beta", secondPort)});
@@ -209,7 +212,7 @@ TEST_F(MainScreenTest, SecondServerOpeningWhileTonePlaysShowsAtOnce) {
 }
 
 TEST_F(MainScreenTest, StopPausesToneAndNextStartReportsAtOnce) {
-    UserDefaults::standard().setObject(platform::Value("alert1"), "alertSound");
+    UserDefaults::standard().setObject(platform::Value("alert1"), kAlertSoundKey);
     velmora::test::LocalTcpListener open;
     storeServers({makeServer("Amber", "Alpha", open.port())});
     showMainScreen();
@@ -233,7 +236,7 @@ TEST_F(MainScreenTest, StopPausesToneAndNextStartReportsAtOnce) {
 }
 
 TEST_F(MainScreenTest, WithoutSoundEveryReportRedraws) {
-    UserDefaults::standard().setObject(platform::Value("alert0"), "alertSound");
+    UserDefaults::standard().setObject(platform::Value("alert0"), kAlertSoundKey);
     velmora::test::LocalTcpListener open;
     storeServers({makeServer("Amber", "Alpha", open.port())});
     showMainScreen();
@@ -265,7 +268,7 @@ TEST_F(MainScreenTest, IntervalChangeWhileRunningRestartsTimerWithoutCycle) {
     advance(1);
     auto before = screen->mainTimer();
 
-    NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", platform::Value(7));
+    NotificationCenter::defaultCenter().postNotificationName(kTimerIntervalChangedNotification, platform::Value(7));
     EXPECT_EQ(screen->timerInterval(), 7);
     ASSERT_TRUE(screen->mainTimer());
     EXPECT_NE(screen->mainTimer(), before);
@@ -283,7 +286,7 @@ TEST_F(MainScreenTest, IntervalChangeWhileRunningRestartsTimerWithoutCycle) {
 
 TEST_F(MainScreenTest, IntervalChangeWhileStoppedWaitsForNextAppearance) {
     showMainScreen();
-    NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", platform::Value(7));
+    NotificationCenter::defaultCenter().postNotificationName(kTimerIntervalChangedNotification, platform::Value(7));
     EXPECT_EQ(screen->timerInterval(), 3);
     EXPECT_FALSE(screen->mainTimer());
 
@@ -294,7 +297,7 @@ TEST_F(MainScreenTest, IntervalChangeWhileStoppedWaitsForNextAppearance) {
     const Case cases[] = {
         {platform::Value(7), 7}, {platform::Value(2), 3}, {platform::Value(), 3}, {platform::Value(10), 10}};
     for (const auto& c : cases) {
-        UserDefaults::standard().setObject(c.stored, "timerDuration");
+        UserDefaults::standard().setObject(c.stored, kTimerDurationKey);
         screen->viewWillAppear(false);
         EXPECT_EQ(screen->timerInterval(), c.interval);
     }
@@ -319,7 +322,7 @@ TEST_F(MainScreenTest, AnyStoredIntervalProbesBetweenThreeSecondsAndADay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toJson());
-        UserDefaults::standard().setObject(c.stored, "timerDuration");
+        UserDefaults::standard().setObject(c.stored, kTimerDurationKey);
         screen->viewWillAppear(false);
         ASSERT_EQ(screen->timerInterval(), c.interval);
         const int first = screen->connectCount();
@@ -341,7 +344,7 @@ TEST_F(MainScreenTest, AnnouncedIntervalIsClampedToo) {
     for (auto [announced, interval] :
          {std::pair{platform::Value(0), 3}, std::pair{platform::Value(1e30), 86400}, std::pair{platform::Value(-1), 3},
           std::pair{platform::Value(4294967296LL), 86400}}) {
-        NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", announced);
+        NotificationCenter::defaultCenter().postNotificationName(kTimerIntervalChangedNotification, announced);
         EXPECT_EQ(screen->timerInterval(), interval);
         const int count = screen->connectCount();
         advance(interval - 0.01);
@@ -578,8 +581,8 @@ TEST_F(MainScreenTest, GameButtonPushesOneGameScreenOnlyWithValidIdentity) {
                                 {platform::Value("(null)"), platform::Value("Nia")},
                                 {platform::Value("Alpha Amber"), platform::Value("null")}};
     for (const auto& id : invalid) {
-        UserDefaults::standard().setObject(id.server, "com.velmora.server");
-        UserDefaults::standard().setObject(id.nick, "com.velmora.nick");
+        UserDefaults::standard().setObject(id.server, kServerKey);
+        UserDefaults::standard().setObject(id.nick, kNickKey);
         screen->gameAction();
         advance(0.5);
         EXPECT_EQ(navigation->topViewController()->storyboardIdentifier(), "SectionListViewController");
@@ -587,8 +590,8 @@ TEST_F(MainScreenTest, GameButtonPushesOneGameScreenOnlyWithValidIdentity) {
     }
     EXPECT_EQ(made, 0);
 
-    UserDefaults::standard().setObject(platform::Value("Alpha Amber"), "com.velmora.server");
-    UserDefaults::standard().setObject(platform::Value("Nia"), "com.velmora.nick");
+    UserDefaults::standard().setObject(platform::Value("Alpha Amber"), kServerKey);
+    UserDefaults::standard().setObject(platform::Value("Nia"), kNickKey);
     for (int i = 0; i < 2; ++i) {
         screen->gameAction();
         advance(0.5);
@@ -610,7 +613,7 @@ TEST_F(MainScreenTest, FinishedIdentityOpensGameOnTopOfIdentityScreens) {
     advance(0.5);
     auto region = navigation->topViewController();
 
-    NotificationCenter::defaultCenter().postNotificationName("didFinishSetServerName");
+    NotificationCenter::defaultCenter().postNotificationName(kDidFinishSetServerNameNotification);
     advance(0.5);
     ASSERT_EQ(navigation->viewControllers().size(), 3u);
     EXPECT_EQ(navigation->viewControllers()[1], region);
@@ -646,7 +649,7 @@ TEST_F(MainScreenTest, SettingsArePushed) {
 
 TEST_F(MainScreenTest, BackgroundPicture) {
     // Either picture is prepared at the view's pixels, as the view's content mode places it.
-    UserDefaults::standard().setInteger(5, "themeIndex");
+    UserDefaults::standard().setInteger(5, kThemeIndexKey);
     showMainScreen();
     auto view = screen->bgImageView();
     auto themed = view->image();
@@ -685,8 +688,8 @@ TEST_F(MainScreenTest, ScreenGoneLeavesNotificationsHarmless) {
     std::weak_ptr<ViewController> gone = screen;
     screen.reset();
     EXPECT_TRUE(gone.expired());
-    NotificationCenter::defaultCenter().postNotificationName("connectednoti");
-    NotificationCenter::defaultCenter().postNotificationName("timerIntervalChanged", platform::Value(5));
+    NotificationCenter::defaultCenter().postNotificationName(kConnectedNotification);
+    NotificationCenter::defaultCenter().postNotificationName(kTimerIntervalChangedNotification, platform::Value(5));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "tests/support/InterlacedPng.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
+#include "common/CommonNames.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -400,7 +401,7 @@ TEST_F(CustomBackgroundTest, MainScreenPreparesItsBackgroundOncePerChange) {
     main_->viewWillAppear(false);
     EXPECT_EQ(view->image(), theme) << "nothing changed: the same picture";
 
-    UserDefaults::standard().setInteger(3, "themeIndex");
+    UserDefaults::standard().setInteger(3, kThemeIndexKey);
     main_->viewWillAppear(false);
     auto other = view->image();
     EXPECT_NE(other, theme);

@@ -13,6 +13,7 @@
 #include "settings/SoundSelectViewController.h"
 #include "settings/ThemeSelectViewController.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "common/CommonNames.h"
 
 using platform::Value;
 
@@ -80,9 +81,9 @@ TEST_F(SettingPickersTest, IntervalPickerRowsAndCheckmarks) {
     };
     for (const auto& [stored, checked] : cases) {
         if (stored)
-            defaults().setInteger(*stored, "timerDuration");
+            defaults().setInteger(*stored, kTimerDurationKey);
         else
-            defaults().removeObjectForKey("timerDuration");
+            defaults().removeObjectForKey(kTimerDurationKey);
         auto picker = openPicker<DurationViewController>(*settings, 1);
         ASSERT_TRUE(picker);
         EXPECT_EQ(picker->navigationItem()->title(), std::optional<std::string>("选择连接时间间隔"));
@@ -94,12 +95,12 @@ TEST_F(SettingPickersTest, IntervalPickerRowsAndCheckmarks) {
         settle();
         EXPECT_EQ(top(), settings);
     }
-    EXPECT_EQ(defaults().integerForKey("timerDuration"), 11) << "going back stored something";
+    EXPECT_EQ(defaults().integerForKey(kTimerDurationKey), 11) << "going back stored something";
 }
 
 struct DurationHeard : DurationSelectViewDelegate {
     void didSelectDuration(std::int64_t seconds) override {
-        heard.emplace_back(seconds, platform::UserDefaults::standard().integerForKey("timerDuration"));
+        heard.emplace_back(seconds, platform::UserDefaults::standard().integerForKey(kTimerDurationKey));
     }
     std::vector<std::pair<std::int64_t, std::int64_t>> heard;
 };
@@ -111,7 +112,7 @@ TEST_F(SettingPickersTest, TappingFiveSecondsTellsThenStoresThenCloses) {
     picker->setDelegate(listener);
     tapRow(*picker->durationTableView(), 0, 2);
     EXPECT_EQ(listener->heard, (std::vector<std::pair<std::int64_t, std::int64_t>>{{5, 0}}));
-    EXPECT_EQ(defaults().integerForKey("timerDuration"), 5);
+    EXPECT_EQ(defaults().integerForKey(kTimerDurationKey), 5);
     EXPECT_TRUE(preferencesFileHolds("\"timerDuration\": 5") || preferencesFileHolds("\"timerDuration\":5"))
         << "not flushed";
     EXPECT_EQ(top(), settings);
@@ -141,7 +142,7 @@ TEST_F(SettingPickersTest, SoundPickerRowsColoursAndCheckmarks) {
 
     for (const auto& [stored, checked] : std::vector<std::pair<Value, std::vector<long>>>{
              {Value(), {0}}, {Value(""), {0}}, {Value("alert13"), {13}}, {Value("alert14"), {}}}) {
-        defaults().setObject(stored, "alertSound");
+        defaults().setObject(stored, kAlertSoundKey);
         auto again = openPicker<SoundSelectViewController>(*settings, 0);
         ASSERT_TRUE(again);
         EXPECT_EQ(checkedRows(*again->selectedTableView()), checked) << stored.toJson();
@@ -201,13 +202,13 @@ TEST_F(SettingPickersTest, TappedSoundPreviewsWithoutStoringUntilSaved) {
     // Row 0 lets the preview run on.
     tapRow(*picker->selectedTableView(), 0, 0);
     EXPECT_DOUBLE_EQ(playingLength(), lengthOfSound(5));
-    EXPECT_EQ(defaults().stringForKey("alertSound"), std::optional<std::string>("alert1"));
+    EXPECT_EQ(defaults().stringForKey(kAlertSoundKey), std::optional<std::string>("alert1"));
 
     picker->onBackAction();
     settle();
     EXPECT_EQ(top(), settings);
     EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying()) << "leaving did not pause the preview";
-    EXPECT_EQ(defaults().stringForKey("alertSound"), std::optional<std::string>("alert1"));
+    EXPECT_EQ(defaults().stringForKey(kAlertSoundKey), std::optional<std::string>("alert1"));
     EXPECT_EQ(settings->soundLabel()->text(), std::optional<std::string>("提示音1"));
 }
 
@@ -220,7 +221,7 @@ TEST_F(SettingPickersTest, SavingStoresTheCheckedSound) {
         picker->navigationItem()->rightBarButtonItem()->perform();
         settle();
         EXPECT_EQ(top(), settings);
-        EXPECT_EQ(defaults().stringForKey("alertSound"), std::optional<std::string>(stored));
+        EXPECT_EQ(defaults().stringForKey(kAlertSoundKey), std::optional<std::string>(stored));
         EXPECT_TRUE(preferencesFileHolds("\"" + stored + "\"")) << "not flushed";
         EXPECT_EQ(settings->soundLabel()->text(), std::optional<std::string>(shown));
         EXPECT_FALSE(RZPlayer::sharePlayer().checkIsPlaying());
@@ -256,7 +257,7 @@ TEST_F(SettingPickersTest, PreviewReplacesTheAlertToneAndLeavingPausesIt) {
 TEST_F(SettingPickersTest, ThemePickerCheckmarksAndChoice) {
     for (const auto& [stored, checked] :
          std::vector<std::pair<std::int64_t, std::vector<long>>>{{12, {12}}, {13, {}}, {-1, {}}, {0, {0}}}) {
-        defaults().setInteger(stored, "themeIndex");
+        defaults().setInteger(stored, kThemeIndexKey);
         auto picker = openPicker<ThemeSelectViewController>(*settings, 2);
         ASSERT_TRUE(picker);
         EXPECT_EQ(picker->navigationItem()->title(), std::optional<std::string>("选择门派主题"));
@@ -269,18 +270,18 @@ TEST_F(SettingPickersTest, ThemePickerCheckmarksAndChoice) {
 
 struct ThemeHeard : ThemeSelectViewDelegate {
     void didSelectTheme(const std::string& name) override {
-        heard.emplace_back(name, platform::UserDefaults::standard().integerForKey("themeIndex"));
+        heard.emplace_back(name, platform::UserDefaults::standard().integerForKey(kThemeIndexKey));
     }
     std::vector<std::pair<std::string, std::int64_t>> heard;
 };
 
 TEST_F(SettingPickersTest, ChoosingAThemeRecoloursTheSettingsScreen) {
-    defaults().setInteger(12, "themeIndex");
+    defaults().setInteger(12, kThemeIndexKey);
     auto picker = openPicker<ThemeSelectViewController>(*settings, 2);
     ASSERT_TRUE(picker);
     tapRow(*picker->themeTableView(), 0, 3);
     EXPECT_EQ(top(), settings);
-    EXPECT_EQ(defaults().integerForKey("themeIndex"), 3);
+    EXPECT_EQ(defaults().integerForKey(kThemeIndexKey), 3);
     EXPECT_TRUE(preferencesFileHolds("\"themeIndex\": 3") || preferencesFileHolds("\"themeIndex\":3"));
     EXPECT_EQ(settings->themeLabel()->text(), std::optional<std::string>(themeNames()[3]));
     const platform::Color theme3 = RZThemeManager::shareRZThemeManager().colorArray()[3];
@@ -298,7 +299,7 @@ TEST_F(SettingPickersTest, ChoosingAThemeRecoloursTheSettingsScreen) {
     again->setDelegate(listener);
     tapRow(*again->themeTableView(), 0, 0);
     EXPECT_EQ(listener->heard, (std::vector<std::pair<std::string, std::int64_t>>{{"默认", 3}}));
-    EXPECT_EQ(defaults().integerForKey("themeIndex"), 0);
+    EXPECT_EQ(defaults().integerForKey(kThemeIndexKey), 0);
     EXPECT_EQ(settings->themeLabel()->text(), std::optional<std::string>("默认"));
 }
 

@@ -7,6 +7,7 @@
 #include "common/ThemeNames.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
 #include "platform/sdk/RatingPrompt.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
@@ -15,6 +16,7 @@
 #include "settings/SoundSelectViewController.h"
 #include "settings/ThemeSelectViewController.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "common/CommonNames.h"
 
 using platform::Value;
 
@@ -61,7 +63,7 @@ TEST_F(SettingViewControllerTest, SoundLabelFollowsTheStoredSound) {
     auto screen = openSettings();
     ASSERT_TRUE(screen);
     for (const auto& [stored, shown] : cases) {
-        defaults().setObject(stored, "alertSound");
+        defaults().setObject(stored, kAlertSoundKey);
         screen->viewWillAppear(false);
         EXPECT_EQ(screen->soundLabel()->text(), std::optional<std::string>(shown)) << stored.toJson();
     }
@@ -73,20 +75,23 @@ TEST_F(SettingViewControllerTest, IntervalAndThemeLabelsFollowTheStore) {
     ASSERT_TRUE(screen);
     for (const auto& [stored, shown] : std::vector<std::pair<std::int64_t, std::string>>{
              {0, "3秒"}, {2, "3秒"}, {3, "3秒"}, {10, "10秒"}, {15, "15秒"}}) {
-        defaults().setInteger(stored, "timerDuration");
+        defaults().setInteger(stored, kTimerDurationKey);
         screen->viewWillAppear(false);
         EXPECT_EQ(screen->durationLabel()->text(), std::optional<std::string>(shown)) << stored;
     }
     for (const auto& [stored, shown] : std::vector<std::pair<std::int64_t, std::string>>{
              {1, themeNames()[1]}, {12, themeNames()[12]}, {13, "默认"}, {-1, "默认"}, {0, "默认"}}) {
-        defaults().setInteger(stored, "themeIndex");
+        defaults().setInteger(stored, kThemeIndexKey);
         screen->viewWillAppear(false);
         EXPECT_EQ(screen->themeLabel()->text(), std::optional<std::string>(shown)) << stored;
     }
 }
 
 TEST_F(SettingViewControllerTest, DamagedPreferencesShowTheDefaults) {
-    writePreferences(R"({"alertSound": [1, 2], "timerDuration": {"seconds": 7}, "themeIndex": "dark"})");
+    writePreferences(platform::Value(platform::ValueMap{{kAlertSoundKey, platform::ValueArray{1, 2}},
+                                                        {kTimerDurationKey, platform::ValueMap{{"seconds", 7}}},
+                                                        {kThemeIndexKey, "dark"}})
+                         .toJson());
     auto screen = openSettings();
     ASSERT_TRUE(screen);
     EXPECT_EQ(labels(*screen), (std::vector<std::string>{"无提示音", "3秒", "默认"}));
@@ -215,8 +220,8 @@ TEST_F(SettingViewControllerTest, ChoosingSevenSecondsWhileMonitoringRestartsThe
 
     std::vector<std::pair<std::int64_t, std::int64_t>> heard;  // (carried, stored then)
     platform::NotificationCenter::defaultCenter().addObserver(
-        this, "timerIntervalChanged", [&heard](const platform::Notification& note) {
-            heard.emplace_back(note.object.integerValue(), defaults().integerForKey("timerDuration"));
+        this, kTimerIntervalChangedNotification, [&heard](const platform::Notification& note) {
+            heard.emplace_back(note.object.integerValue(), defaults().integerForKey(kTimerDurationKey));
         });
     auto picker = openPicker<DurationViewController>(*screen, 1);
     ASSERT_TRUE(picker);
@@ -224,7 +229,7 @@ TEST_F(SettingViewControllerTest, ChoosingSevenSecondsWhileMonitoringRestartsThe
     tapRow(*picker->durationTableView(), 0, 4);  // "7秒"; the settle moves the clock by 1 second
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0], (std::pair<std::int64_t, std::int64_t>{7, 0})) << "the interval was stored before it was told";
-    EXPECT_EQ(defaults().integerForKey("timerDuration"), 7);
+    EXPECT_EQ(defaults().integerForKey(kTimerDurationKey), 7);
     EXPECT_EQ(top(), screen);
     EXPECT_EQ(screen->durationLabel()->text(), std::optional<std::string>("7秒"));
     EXPECT_EQ(mainScreen->timerInterval(), 7);

@@ -26,6 +26,7 @@
 #include "settings/SettingsClasses.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
+#include "common/CommonNames.h"
 
 namespace settings_test {
 
@@ -54,7 +55,7 @@ protected:
         velmora::test::ResourceOverlay::setInfo(
             home() + "/info-overlay.json",
             platform::ValueMap{{"StandIn", platform::ValueMap{{"InternetReachable", true}}}});
-        defaults().setObject(platform::Value("alert1"), "alertSound");
+        defaults().setObject(platform::Value("alert1"), kAlertSoundKey);
     }
 
     void TearDown() override {

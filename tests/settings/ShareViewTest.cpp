@@ -13,6 +13,7 @@
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/OverlayPanel.h"
 #include "platform/ui/Window.h"
+#include "settings/SettingsNames.h"
 #include "settings/ShareMessageStep.h"
 #include "settings/UIShareView.h"
 #include "settings/UIVerticalButton.h"

@@ -131,16 +131,16 @@ TEST_F(StandInSdkTest, RatingPromptAsksOnceBothLimitsAreReached) {
     auto& defaults = UserDefaults::standard();
     const double now = RunLoop::main().wallNow();
 
-    defaults.setInteger(13, "RatingPrompt.uses");
-    defaults.setDouble(now - 6 * 86400.0, "RatingPrompt.firstUseDate");
+    defaults.setInteger(13, platform::RatingPrompt::kUsesKey);
+    defaults.setDouble(now - 6 * 86400.0, platform::RatingPrompt::kFirstUseKey);
     prompt->appLaunched(true);  // 14 uses
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 
-    defaults.setDouble(now - 4 * 86400.0, "RatingPrompt.firstUseDate");
+    defaults.setDouble(now - 4 * 86400.0, platform::RatingPrompt::kFirstUseKey);
     prompt->appLaunched(true);  // 15 uses, 4 days
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
 
-    defaults.setDouble(now - 5 * 86400.0, "RatingPrompt.firstUseDate");
+    defaults.setDouble(now - 5 * 86400.0, platform::RatingPrompt::kFirstUseKey);
     prompt->appLaunched(false);
     EXPECT_TRUE(AlertView::visibleAlerts().empty());
     prompt->appLaunched(true);
@@ -163,9 +163,9 @@ TEST_F(StandInSdkTest, RatingPromptCountsOnFromAnyStoredUseCount) {
     auto prompt = RatingPrompt::sharedInstance();
     auto& defaults = UserDefaults::standard();
     for (auto [stored, counted] : {std::pair<std::int64_t, std::int64_t>{INT64_MAX, 2147483648LL}, {-5, 1}}) {
-        defaults.setInteger(stored, "RatingPrompt.uses");
+        defaults.setInteger(stored, platform::RatingPrompt::kUsesKey);
         prompt->appLaunched(false);
-        EXPECT_EQ(defaults.integerForKey("RatingPrompt.uses"), counted) << stored;
+        EXPECT_EQ(defaults.integerForKey(platform::RatingPrompt::kUsesKey), counted) << stored;
     }
 }
 
