@@ -24,8 +24,8 @@ std::optional<std::string> convertToUtf8(std::string_view bytes, const std::stri
     const char* in = bytes.empty() ? "" : bytes.data();
     const char* end = in + bytes.size();
     char* target = out.data();
-    icu->ucnv_convertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, end, nullptr, nullptr,
-                        nullptr, nullptr, true, true, &status);
+    icu->ucnv_convertEx(utf8.get(), source.get(), &target, out.data() + out.size(), &in, end, nullptr, nullptr, nullptr,
+                        nullptr, true, true, &status);
     if (U_FAILURE(status)) return std::nullopt;
     out.resize(static_cast<std::size_t>(target - out.data()));
     out.shrink_to_fit();  // the buffer was sized for the worst case, three times the input

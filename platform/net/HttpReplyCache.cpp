@@ -292,7 +292,12 @@ std::optional<HttpReplyCache::Entry> HttpReplyCache::load(const std::string& key
     if (!stored || stored->key != key) return std::nullopt;
     Value parsed = Value::fromJson(*stored->text);
     if (parsed.isNone()) return std::nullopt;
-    return Entry{std::move(parsed), stored->savedAt};
+    // Filled in place: moving a whole Entry into the optional trips gcc's uninitialised-use
+    // analysis of Value's variant.
+    std::optional<Entry> entry(std::in_place);
+    entry->reply = std::move(parsed);
+    entry->savedAt = stored->savedAt;
+    return entry;
 }
 
 std::optional<HttpReplyCache::Stored> HttpReplyCache::loadHeader(const std::string& slot) { return read(slot, false); }

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "monitor/MonitorNames.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LeaderboardService.h"
@@ -180,9 +182,10 @@ TEST_F(GameIdentityE2ETest, ANameTypedWithControlCharactersUploadsCleanAndKeepsI
         EXPECT_EQ(app.waitExit(20), 0);
     }
     // What the next start reads back.
-    auto text = platform::FileManager::contentsAtPath(home() + "/Preferences.json");
+    auto text =
+        platform::FileManager::contentsAtPath(home() + "/Preferences.json", platform::UserDefaults::kMaxFileBytes);
     ASSERT_TRUE(text);
-    EXPECT_EQ(platform::Value::fromJson(*text)["com.velmora.nick"].stringValue(), clean);
+    EXPECT_EQ(platform::Value::fromJson(*text)[kNickKey].stringValue(), clean);
     EXPECT_EQ(text->find("\\ufffd"), std::string::npos);
     EXPECT_EQ(text->find("\xef\xbf\xbd"), std::string::npos) << "no replacement character";
     {

@@ -81,10 +81,10 @@ VIOLATIONS = [
     ("settings/Cairo.cpp", "#include <cairo-pdf.h>\n", 1, "settings may not include <cairo-pdf.h> (cairo belongs to"),
     ("platform/shell/Text.cpp", "#include <pango/pangocairo.h>\n", 1,
      "platform/shell may not include <pango/pangocairo.h> (Pango belongs to"),
-    ("platform/net/Json.cpp", "#include <nlohmann/json.hpp>\n", 1,
-     "platform/net may not include <nlohmann/json.hpp> (nlohmann-json belongs to"),
-    ("tests/fuzz/fuzz_http.cpp", "#include <httplib.h>\n", 1,
-     "tests/fuzz may not include <httplib.h> (cpp-httplib belongs to"),
+    ("platform/media/Json.cpp", "#include <nlohmann/json.hpp>\n", 1,
+     "platform/media may not include <nlohmann/json.hpp> (nlohmann-json belongs to"),
+    ("tests/fuzz/fuzz_sdl.cpp", "#include <SDL.h>\n", 1,
+     "tests/fuzz may not include <SDL.h> (SDL2 belongs to"),
     ("platform/ui/widgets/more/Gtest.cpp", "#include <gmock/gmock.h>\n", 1,
      "platform/ui may not include <gmock/gmock.h> (GoogleTest belongs to"),
     ("tests/monitor/Bench.cpp", "#include <benchmark/benchmark.h>\n", 1,
@@ -107,8 +107,8 @@ VIOLATIONS = [
      "tests/monitor may not include <SDL.h> (SDL2 belongs to"),
     ("tests/support/deep/Helper.cpp", "#include \"game/Game.h\"\n", 1,
      "tests/support may not include \"game/Game.h\" (game is not below tests/support)"),
-    ("tests/fuzz/fuzz_fixture.cpp", "#include \"tests/support/Fixture.h\"\n", 1,
-     "tests/fuzz may not include \"tests/support/Fixture.h\" (tests/support is not below tests/fuzz)"),
+    ("tests/fuzz/fuzz_app.cpp", "#include \"app/App.h\"\n", 1,
+     "tests/fuzz may not include \"app/App.h\" (app is not below tests/fuzz)"),
 ]
 
 
