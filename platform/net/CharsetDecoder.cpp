@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/Charset.h"
+#include "platform/foundation/Utf16.h"
 
 namespace platform {
 
@@ -53,9 +54,9 @@ std::optional<std::string> CharsetDecoder::charset(std::string_view contentType)
 }
 
 std::optional<std::string> CharsetDecoder::decode(std::string_view body, std::string_view contentType) {
-    std::string name = charset(contentType).value_or("utf-8");
-    // UTF-8 only needs checking; the conversion does that with the same stop-on-error rule.
-    if (isUtf8(name)) name = "UTF-8";
+    const std::string name = charset(contentType).value_or("utf-8");
+    // UTF-8 only needs checking, with the same stop-on-error rule as the conversion.
+    if (isUtf8(name)) return isValidUtf8(body) ? std::optional<std::string>(body) : std::nullopt;
     if (name.empty()) return std::nullopt;
     return convertToUtf8(body, name);
 }
@@ -67,48 +68,6 @@ std::optional<std::string> CharsetDecoder::decode(std::string&& body, std::strin
         return std::move(body);
     }
     return decode(std::string_view(body), contentType);
-}
-
-bool CharsetDecoder::isValidUtf8(std::string_view bytes) {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        // Eight ASCII bytes at a time.
-        if (i + 8 <= n) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, s + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;   // no overlong forms
-            if (c == 0xED) high = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;   // no overlong forms
-            if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + length > n || s[i + 1] < low || s[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k)
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace platform

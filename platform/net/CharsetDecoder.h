@@ -14,13 +14,11 @@ public:
     // The declared "charset" parameter, lower case, without quotes; none when undeclared.
     static std::optional<std::string> charset(std::string_view contentType);
     // The body as UTF-8: in the declared character set, UTF-8 when none is declared. None when
-    // the character set is unknown, the bytes are not valid in it, or ICU cannot be loaded.
+    // the character set is unknown, the bytes are not valid in it, or it is not UTF-8 and ICU
+    // cannot be loaded.
     static std::optional<std::string> decode(std::string_view body, std::string_view contentType);
     // The same, taking the body: a UTF-8 body is checked and handed back as it is, not copied.
     static std::optional<std::string> decode(std::string&& body, std::string_view contentType);
-    // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-    // U+10FFFF), as ICU's converter requires.
-    static bool isValidUtf8(std::string_view bytes);
 };
 
 }  // namespace platform

@@ -273,23 +273,25 @@ TEST_F(HttpRequestTest, WithoutLibcurlARequestFailsCleanly) {
     EXPECT_TRUE(logged("libcurl (libcurl-velmora-absent.so.4) is not available"));
 }
 
-TEST_F(HttpRequestTest, WithoutIcuNoCharsetIsDecoded) {
+TEST_F(HttpRequestTest, WithoutIcuOnlyUtf8IsDecoded) {
     if (velmora::test::rerunInFreshProcess()) return;
     ASSERT_TRUE(platform::openLibraryFromForTesting("ICU", "libicu-velmora-absent.so.72"));
+    // UTF-8 is only checked, which needs no ICU; any other charset is not decoded.
     const struct {
         std::string contentType;
         std::string body;
+        std::optional<std::string> text;
     } cases[] = {
-        {"application/json", R"({"result":"ok"})"},
-        {"text/plain; charset=GBK", "\xC5\xC5\xD0\xD0\xB0\xF1"},
+        {"application/json", R"({"result":"ok"})", R"({"result":"ok"})"},
+        {"text/plain; charset=GBK", "\xC5\xC5\xD0\xD0\xB0\xF1", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.contentType);
         answer({200, c.contentType, c.body});
         auto request = std::make_shared<TestRequest>(TestRequest::Arguments{});
         EXPECT_EQ(send(request).successes, 1);  // success is the status alone
-        EXPECT_EQ(request->responseText(), std::nullopt);
-        EXPECT_EQ(platform::CharsetDecoder::decode(c.body, c.contentType), std::nullopt);
+        EXPECT_EQ(request->responseText(), c.text);
+        EXPECT_EQ(platform::CharsetDecoder::decode(c.body, c.contentType), c.text);
     }
     EXPECT_TRUE(logged("ICU (libicu-velmora-absent.so.72) is not available"));
 }
