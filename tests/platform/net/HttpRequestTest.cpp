@@ -495,7 +495,7 @@ protected:
 };
 
 TEST_F(HttpRequestTest, TheConsoleLineOfALargeReplyIsAlsoWrittenBeforeTheCallback) {
-    const std::string body = listReply(256 * 1024);
+    const std::string body = listReply(std::size_t{256} * 1024);
     answer({200, "application/json", body});
     platform::DebugConsole::startCapture();
     bool lineFirst = false;
