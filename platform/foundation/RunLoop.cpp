@@ -226,12 +226,17 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double realTimeou
 }
 
 void RunLoop::resetForTesting() {
-    for (auto& t : timers_) {
+    // Dropping a block may destroy what it captured, which may invalidate other timers and so
+    // change timers_: work on a list taken out of it.
+    auto timers = std::move(timers_);
+    timers_.clear();
+    for (auto& t : timers) {
         t->valid_ = false;
         if (!t->firing_) t->block_ = nullptr;
     }
-    timers_.clear();
+    auto sources = std::move(sources_);
     sources_.clear();
+    sources.clear();
     {
         std::lock_guard lock(blocksMutex_);
         blocks_.clear();
