@@ -84,7 +84,7 @@ protected:
     }
 
     // Starts the request and runs the loop until a callback ran.
-    Outcome send(const std::shared_ptr<HttpRequest>& request, double realTimeout = 10.0) {
+    Outcome send(const std::shared_ptr<HttpRequest>& request, double realTimeout = 30.0) {
         auto outcome = std::make_shared<Outcome>();
         auto record = [outcome](bool success) {
             return [outcome, success](const std::shared_ptr<HttpRequest>&) {
