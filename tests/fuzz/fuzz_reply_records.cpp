@@ -1,7 +1,7 @@
 // A reply body of the leaderboard service, any bytes: parsed as the screens parse it
 // (JsonValue) and mapped onto the reply records (JsonModel, JsonFieldReader, BaseReplyModel,
 // ListResut, BoardItem, CommonSuccessResult, CommonErrorResult), and each entry formatted as a
-// leaderboard row formats it. What the mapper must do (Part 3.104): a record exactly for a JSON
+// leaderboard row formats it. What the mapper must do: a record exactly for a JSON
 // object, every field optional, a text key read as that text, the elements of "list" made as
 // BoardItems in order.
 #include <cstddef>

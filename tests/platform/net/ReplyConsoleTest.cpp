@@ -24,7 +24,7 @@ public:
     Arguments arguments() const override { return {}; }
 };
 
-// A server's reply reaches the debug console (Part 3.104's line per transfer) without driving the
+// A server's reply reaches the debug console (one line per transfer) without driving the
 // terminal: its controls are shown escaped, its wording and fields stay, and the request still
 // holds the reply as it came.
 class ReplyConsoleTest : public velmora::test::VelmoraTest {

@@ -226,7 +226,7 @@ TEST_F(RendererTest, TheScreenIs640By1136WithTheStatusBarInTheRequestedStyle) {
     EXPECT_EQ(countStatusBarPixels(false), 0);
 }
 
-// The custom background's mask: the screen's width, 94.5 points from the top (Part 2.102).
+// The custom background's mask: the screen's width, 94.5 points from the top.
 class BackgroundMask : public ImageCropViewControllerDataSource {
 public:
     Rect customMaskRect(ImageCropViewController&) override { return {0, 94.5, 320, 409}; }
