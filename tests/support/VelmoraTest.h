@@ -22,7 +22,9 @@ protected:
     std::shared_ptr<platform::ManualClock> useManualClock();
     // Moves the manual clock, firing what falls due.
     void advance(double seconds);
-    bool runUntil(const std::function<bool()>& predicate, double realTimeout = 5.0);
+    // The wait ends as soon as the predicate holds; the bound is only for a failure, and is wide
+    // because a sanitizer build under a full parallel test run is many times slower.
+    bool runUntil(const std::function<bool()>& predicate, double realTimeout = 30.0);
 
     std::string home() const { return environment_->home(); }
     std::string documents() const;

@@ -535,14 +535,17 @@ TEST_F(HttpRequestTest, AskedForAModelTheLayerFillsItBeforeTheCallback) {
 TEST_F(HttpRequestTest, CallbacksComeInTheOrderTheTransfersFinished) {
     // The first reply is by far the largest, so its parse takes longest; each later one goes
     // out half a second after the one before, so the transfers finish in the order started.
-    std::atomic<int> answered{0};
-    server_.post("/board/user/test.json", [&](const httplib::Request& q, httplib::Response& r) {
+    // Shared with the server's threads, which may outlive a failed assertion.
+    auto answered = std::make_shared<std::atomic<int>>(0);
+    server_.post("/board/user/test.json", [answered](const httplib::Request& q, httplib::Response& r) {
         const int n = std::stoi(q.get_param_value("n"));
-        while (answered.load() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (answered->load() < n && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // A type the local server does not compress, so the reply goes out as soon as it is made.
         r.set_content(n == 0 ? listReply(4 << 20) : "{}", "application/octet-stream");
-        ++answered;
+        ++*answered;
     });
     std::vector<int> order;
     for (int n = 0; n < 4; ++n)
@@ -550,9 +553,12 @@ TEST_F(HttpRequestTest, CallbacksComeInTheOrderTheTransfersFinished) {
             ->start([&order, n](const auto&) { order.push_back(n); }, [&order](const auto&) { order.push_back(-1); });
     // Every transfer ends while the main thread does not turn its loop; then the replies are
     // handed on in that order, the large one first.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    ASSERT_EQ(answered.load(), 4);
-    ASSERT_TRUE(runUntil([&] { return order.size() == 4; }, 30));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answered->load() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(answered->load(), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last reply's bytes arrive
+    ASSERT_TRUE(runUntil([&] { return order.size() == 4; }));
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
@@ -602,10 +608,11 @@ TEST_F(HttpCacheTest, TheCacheIsBoundInTotalBytesAndKeepsTheNewest) {
     std::size_t files = 0;
     EXPECT_LE(folderBytes(folder, &files), HttpReplyCache::kMaximumTotalBytes);
     EXPECT_EQ(files, HttpReplyCache::kMaximumTotalBytes / (reply.size() + 200));
-    EXPECT_TRUE(HttpReplyCache::load("key " + std::to_string(count - 1))) << "the newest is kept";
-    EXPECT_TRUE(HttpReplyCache::load("key " + std::to_string(count - files)));
-    EXPECT_FALSE(HttpReplyCache::load("key " + std::to_string(count - files - 1)));
-    EXPECT_FALSE(HttpReplyCache::load("key 0"));
+    EXPECT_TRUE(HttpReplyCache::load("key " + std::to_string(count - 1))) << "the newest is kept whole";
+    // The headers tell which entries are there, without parsing megabytes again.
+    EXPECT_TRUE(HttpReplyCache::loadHeader("key " + std::to_string(count - files)));
+    EXPECT_FALSE(HttpReplyCache::loadHeader("key " + std::to_string(count - files - 1)));
+    EXPECT_FALSE(HttpReplyCache::loadHeader("key 0"));
 
     // A reply larger than an entry may be is not stored at all.
     EXPECT_FALSE(HttpReplyCache::store("too large", std::string(HttpReplyCache::kMaximumReplyBytes + 1, ' '), 0));
