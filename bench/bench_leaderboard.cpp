@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     reportLeaderboardOpen();
     std::string home = velmora::test::makeTempDir("velmora-bench-leaderboard");
     setenv("VELMORA_HOME", home.c_str(), 1);
-    platform::DebugConsole::setQuiet(true);          // the per-request console line is still formatted
+    platform::DebugConsole::setQuiet(true);          // the per-request console line is still made
     if (!platform::CurlLibrary::shared()) return 1;  // the console says what is missing
     {
         velmora::test::LeaderboardService service(velmora::test::LeaderboardService::testOptions(home));

@@ -73,55 +73,80 @@ bool isControlCharacter(std::uint32_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
+// Appends `text` as escaped() gives it; runs that need no escape go in whole.
+void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t plainFrom = 0;
+    auto escape = [&](std::size_t at, std::size_t length, auto&& write) {
+        out.append(text.substr(plainFrom, at - plainFrom));
+        write();
+        plainFrom = at + length;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F)
+                escape(i, 1, [&] {
+                    if (c == '\n')
+                        out += "\\n";
+                    else if (c == '\r')
+                        out += "\\r";
+                    else if (c == '\t')
+                        out += "\\t";
+                    else
+                        appendHex(out, "\\x", c, 2);
+                });
+            ++i;
+            continue;
+        }
+        std::uint32_t codePoint = 0;
+        const std::size_t length = utf8Sequence(text, i, codePoint);
+        if (length == 0) {
+            escape(i, 1, [&] { appendHex(out, "\\x", c, 2); });  // one byte; the next is judged on its own
+            ++i;
+        } else {
+            if (isControlCharacter(codePoint)) escape(i, length, [&] { appendHex(out, "\\u", codePoint, 4); });
+            i += length;
+        }
+    }
+    out.append(text.substr(plainFrom));
+}
+
 }  // namespace
 
 std::string DebugConsole::escaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            if (c >= 0x20 && c != 0x7F)
-                out += static_cast<char>(c);
-            else if (c == '\n')
-                out += "\\n";
-            else if (c == '\r')
-                out += "\\r";
-            else if (c == '\t')
-                out += "\\t";
-            else
-                appendHex(out, "\\x", c, 2);
-            ++i;
-            continue;
-        }
-        std::uint32_t codePoint = 0;
-        const size_t length = utf8Sequence(text, i, codePoint);
-        if (length == 0) {
-            appendHex(out, "\\x", c, 2);  // one byte; the next one is judged on its own
-            ++i;
-        } else if (isControlCharacter(codePoint)) {
-            appendHex(out, "\\u", codePoint, 4);
-            i += length;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
+    appendEscaped(out, text);
     return out;
 }
 
 void DebugConsole::log(const std::string& line) {
-    const std::string shown = escaped(line);
+    bool capturing = false;
+    bool quiet = false;
+    {
+        std::lock_guard lock(gMutex);
+        capturing = gCapturing;
+        quiet = gQuiet;
+    }
+    if (quiet && !capturing) return;
+    // The stamp, the escaped line and its end in one string, so that a line of megabytes is
+    // copied once more and goes out in one write (the escaped text holds no line feed and no NUL).
+    std::string written;
+    if (!quiet) {
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+        written = std::string(stamp) + " velmora: ";
+    }
+    const std::size_t shownFrom = written.size();
+    written.reserve(shownFrom + line.size() + 1);
+    appendEscaped(written, line);
     std::lock_guard lock(gMutex);
-    if (gCapturing) gLines->push_back(shown);
-    if (gQuiet) return;
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-    // One write of the whole line: the escaped text holds no line feed and no NUL.
-    const std::string written = std::string(stamp) + " velmora: " + shown + "\n";
+    if (gCapturing) gLines->push_back(written.substr(shownFrom));
+    if (gQuiet || quiet) return;
+    written += '\n';
     std::fwrite(written.data(), 1, written.size(), sink());
     std::fflush(sink());
 }

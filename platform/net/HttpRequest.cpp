@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <string_view>
 
 #include "platform/foundation/Bundle.h"
@@ -17,7 +18,8 @@ namespace platform {
 
 namespace {
 
-// Console lines longer than this are written on the layer's thread rather than the main thread.
+// The console line of a reply longer than this is written off the main thread, while the reply
+// is parsed.
 constexpr std::size_t kConsoleLineWrittenInBackground = std::size_t(64) * 1024;
 
 std::atomic<long> gParses{0};
@@ -176,6 +178,13 @@ void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
         if (reply.complete) decoded = CharsetDecoder::decode(std::move(reply.body), reply.contentType);
         reply.body = std::string();
         auto text = std::make_shared<const std::optional<std::string>>(std::move(decoded));
+        // A large reply's console line is made and written beside the parse, which takes about
+        // as long; the line is still written before the callback.
+        std::future<void> largeLine;
+        if (*text && (*text)->size() > kConsoleLineWrittenInBackground)
+            largeLine = std::async(std::launch::async, [&job, &text, succeeded, status = reply.statusCode] {
+                DebugConsole::log(outcomeLine(succeeded, job.name, status, job.path, *text));
+            });
         const bool jsonContentType = isJsonContentType(reply.contentType);
         Value parsedText = *text ? parsed(**text) : Value();
         const bool isJson = !parsedText.isNone();
@@ -189,14 +198,13 @@ void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
         if (cached && jsonContentType && isJson)
             HttpReplyCache::storeInBackground(std::move(job.slot), std::move(job.key),
                                               std::shared_ptr<const std::string>(text, &**text), job.savedAt);
-        // Made here, and written on the main thread in the same turn as the callback, just before
-        // it; a line of a large reply is written here instead (still before the callback), as
-        // writing megabytes would hold the main thread up.
-        std::string line = outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text);
-        if (line.size() > kConsoleLineWrittenInBackground) {
-            DebugConsole::log(line);
-            line = std::string();
-        }
+        // Any other line is made here and written on the main thread in the same turn as the
+        // callback, just before it.
+        std::string line;
+        if (largeLine.valid())
+            largeLine.wait();
+        else
+            line = outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text);
 
         RunLoop::main().post([self = std::move(self), text = std::move(text), json = std::move(json),
                               model = std::move(model), jsonContentType, isJson, status = reply.statusCode, succeeded,
