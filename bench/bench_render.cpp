@@ -283,7 +283,7 @@ Board& board() {
         made.service = std::make_unique<velmora::test::LocalHttpServer>();
         const std::string reply = listReply();
         made.service->post("/korvethboard/user/list.json", [reply](const httplib::Request&, httplib::Response& r) {
-            r.set_content(reply, "application/octet-stream");
+            r.set_content(reply, "application/json");  // as the service answers
         });
         platform::HttpClient::shared().setBaseUrl(made.service->url("/korvethboard/"));
         auto navigation =
@@ -293,6 +293,8 @@ Board& board() {
         made.window->makeKeyAndVisible();
         made.screen = platform::Storyboard::storyboardWithName("MainView")
                           ->instantiate<BoardListViewController>("BoardListViewController");
+        // The open as a user meets it: the reply's console line written too.
+        platform::DebugConsole::setQuiet(false);
         auto started = std::chrono::steady_clock::now();
         navigation->pushViewController(made.screen, false);
         platform::RunLoop::main().runUntil([&made] { return made.screen->boardArray().size() == kEntries; }, 30);
@@ -300,6 +302,7 @@ Board& board() {
         platform::markDisplayDirty();
         renderer.renderScreen(*made.window);
         made.openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        platform::DebugConsole::setQuiet(true);
         return made;
     }();
     return b;
