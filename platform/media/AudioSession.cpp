@@ -1,7 +1,5 @@
 #include "platform/media/AudioSession.h"
 
-#include "platform/media/AudioSink.h"
-
 namespace platform {
 
 AudioSession& AudioSession::sharedInstance() {
@@ -21,11 +19,8 @@ AudioSessionCategory AudioSession::category() const {
 }
 
 bool AudioSession::setActive(bool active) {
-    {
-        std::lock_guard lock(mutex_);
-        active_ = active;
-    }
-    if (active) AudioSink::shared().open();
+    std::lock_guard lock(mutex_);
+    active_ = active;
     return true;
 }
 

@@ -6,8 +6,9 @@ namespace platform {
 
 enum class AudioSessionCategory { SoloAmbient, Playback };
 
-// The application's audio session. Its category and activity are kept for whoever asks;
-// activating it opens the sound output ahead of the first sound.
+// The application's audio session. Its category and activity are kept for whoever asks.
+// Activating it opens no sound output: a player opens that when it first prepares or plays,
+// so a start that plays nothing loads neither SDL2 nor the sound server's libraries.
 class AudioSession {
 public:
     static AudioSession& sharedInstance();

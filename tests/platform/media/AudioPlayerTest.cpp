@@ -9,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
 
 namespace {
@@ -230,12 +231,19 @@ TEST_F(AudioPlayerCreationTest, EveryAlertSoundDecodesToItsOwnShortSound) {
     EXPECT_NEAR(sounds[0]->duration(), 1.0, 0.002);
 }
 
-TEST_F(AudioPlayerCreationTest, ActiveSessionOpensTheOutput) {
+TEST_F(AudioPlayerCreationTest, TheOutputOpensWithTheFirstPlayerNotWithTheSession) {
+    // The shared output opens once per process: looked at before anything else opened it.
+    if (velmora::test::rerunInFreshProcess()) return;
     auto& session = platform::AudioSession::sharedInstance();
     EXPECT_TRUE(session.setCategory(platform::AudioSessionCategory::Playback));
     EXPECT_TRUE(session.setActive(true));
     EXPECT_EQ(session.category(), platform::AudioSessionCategory::Playback);
     EXPECT_TRUE(session.isActive());
+    EXPECT_EQ(platform::AudioSink::shared().state(), platform::AudioSink::State::Closed);
+
+    auto player = AudioPlayer::create(soundPath(1));
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->prepareToPlay());
     EXPECT_NE(platform::AudioSink::shared().state(), platform::AudioSink::State::Closed);
 }
 
