@@ -159,21 +159,10 @@ int main(int argc, char** argv) {
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
+#include "tests/support/BoardListBody.h"
 #include "tests/support/LocalHttpServer.h"
 
 namespace {
-
-std::string listBody(int entries) {
-    std::string body = R"({"list":[)";
-    body.reserve(static_cast<std::size_t>(entries) * 160);
-    for (int i = 0; i < entries; ++i) {
-        if (i) body += ",";
-        body += R"({"server":"青龙区 天山雪","nick":"剑客)" + std::to_string(i + 1) + R"(","score":")" +
-                std::to_string(900000 - i) + R"(","level":)" + std::to_string(2 << (i % 12)) +
-                R"(,"createtime":"2026-06-01 10:00:00","updatetime":"2026-06-14 08:59:59"})";
-    }
-    return body + "]}";
-}
 
 // Answers every request on 127.0.0.1 with the same body as application/json, uncompressed, as
 // a plain HTTP/1.1 reply: the service's cost stays out of the figures.
@@ -459,7 +448,7 @@ void reportLeaderboardOpen() {
     if (onlyRows) sizes = {std::atoi(onlyRows)};
     const std::string folder = velmora::test::makeTempDir("velmora-bench-open-bodies");
     for (int entries : sizes) {
-        const std::string body = listBody(entries);
+        const std::string body = velmora::test::boardListBody(entries);
         ::malloc_trim(0);  // the pieces the body was built from go, so no child inherits them
         const std::string path = folder + "/list-" + std::to_string(entries) + ".json";
         std::ofstream(path, std::ios::binary) << body;

@@ -252,21 +252,11 @@ void reportBigPhoto(const std::map<std::string, double>& medianMs, const std::st
 #include "leaderboard/BoardListViewController.h"
 #include "leaderboard/LeaderboardClasses.h"
 #include "platform/net/HttpClient.h"
+#include "tests/support/BoardListBody.h"
 #include "tests/support/LocalHttpServer.h"
 namespace leaderboard_bench {
 
 constexpr int kEntries = 10000;
-
-std::string listReply() {
-    std::string body = R"({"list":[)";
-    for (int i = 0; i < kEntries; ++i) {
-        if (i) body += ",";
-        body += R"({"server":"青龙区 天山雪","nick":"剑客)" + std::to_string(i + 1) + R"(","score":")" +
-                std::to_string(900000 - i) + R"(","level":)" + std::to_string(2 << (i % 12)) +
-                R"(,"createtime":"2026-06-01 10:00:00","updatetime":"2026-06-14 08:59:59"})";
-    }
-    return body + "]}";
-}
 
 struct Board {
     std::unique_ptr<velmora::test::LocalHttpServer> service;
@@ -281,9 +271,12 @@ Board& board() {
         Board made;
         registerLeaderboardClasses();
         made.service = std::make_unique<velmora::test::LocalHttpServer>();
-        const std::string reply = listReply();
+        const std::string reply = velmora::test::boardListBody(kEntries);
         made.service->post("/korvethboard/user/list.json", [reply](const httplib::Request&, httplib::Response& r) {
-            r.set_content(reply, "application/json");  // as the service answers
+            // JSON as a service that names its character set answers it. cpp-httplib compresses
+            // only the bare "application/json", with brotli at its slowest setting (over 3 s for
+            // this list), which would time the test server rather than the screen.
+            r.set_content(reply, "application/json; charset=utf-8");
         });
         platform::HttpClient::shared().setBaseUrl(made.service->url("/korvethboard/"));
         auto navigation =

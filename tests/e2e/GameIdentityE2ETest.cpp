@@ -57,6 +57,18 @@ protected:
     }
 
     // Plays the seeded losing game on the game screen and closes the loss alert.
+    // From the main screen through the area and server lists to the name field, focused.
+    static void openTheNameField(ChildProcess& app) {
+        run(app, "tap 小游戏");
+        ASSERT_TRUE(waitFor(app, "选择大区", 2));
+        run(app, "tap 白虎区");
+        ASSERT_TRUE(waitFor(app, "选择服务器", 2));
+        run(app, "tap 风陵渡");
+        ASSERT_TRUE(waitFor(app, "角色名", 2));
+        // The name field: under the bar (64 points) and the 20-point header, in a 44-point row.
+        run(app, "tap 160 106");
+    }
+
     static void loseTheGame(ChildProcess& app) {
         std::istringstream swipes(kLosingSwipes);
         // One move at a time: the engine takes the next after its 0.3-second rest.
@@ -105,29 +117,14 @@ TEST_F(GameIdentityE2ETest, ChosenIdentityPlaysUploadsAndShowsOnTheLeaderboardTh
     {
         ChildProcess app;
         start(app, "stderr-1.txt");
-        run(app, "tap 小游戏");
-        ASSERT_TRUE(waitFor(app, "选择大区", 2));
-        run(app, "tap 白虎区");
-        ASSERT_TRUE(waitFor(app, "选择服务器", 2));
-        run(app, "tap 风陵渡");
-        ASSERT_TRUE(waitFor(app, "角色名", 2));
-        // The name field: under the bar (64 points) and the 20-point header, in a 44-point row.
-        run(app, "tap 160 106");
+        ASSERT_NO_FATAL_FAILURE(openTheNameField(app));
         run(app, "type 小白龙");
         run(app, "tap 完成");
         // The game screen, its rules shown at its first load.
         ASSERT_TRUE(waitFor(app, "游戏规则", 3));
         EXPECT_TRUE(dumpShows(app.command("dump"), "排行榜"));
         run(app, "alert 0");
-
-        std::istringstream swipes(kLosingSwipes);
-        // One move at a time: the engine takes the next after its 0.3-second rest.
-        for (std::string direction; swipes >> direction;) {
-            run(app, "swipe " + direction);
-            run(app, "wait 0.35");
-        }
-        ASSERT_TRUE(waitFor(app, "失败啦!", 5));
-        run(app, "alert 0");
+        ASSERT_NO_FATAL_FAILURE(loseTheGame(app));
 
         run(app, "nav right");
         ASSERT_TRUE(waitFor(app, "小白龙", 5)) << "the uploaded entry is listed";
@@ -162,13 +159,7 @@ TEST_F(GameIdentityE2ETest, ANameTypedWithControlCharactersUploadsCleanAndKeepsI
     {
         ChildProcess app;
         start(app, "stderr-1.txt");
-        run(app, "tap 小游戏");
-        ASSERT_TRUE(waitFor(app, "选择大区", 2));
-        run(app, "tap 白虎区");
-        ASSERT_TRUE(waitFor(app, "选择服务器", 2));
-        run(app, "tap 风陵渡");
-        ASSERT_TRUE(waitFor(app, "角色名", 2));
-        run(app, "tap 160 106");
+        ASSERT_NO_FATAL_FAILURE(openTheNameField(app));
         run(app, "type " + typed);
         EXPECT_TRUE(dumpShows(app.command("dump"), clean)) << "the field holds the text without the rest";
         run(app, "tap 完成");

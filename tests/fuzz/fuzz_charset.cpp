@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "platform/net/CharsetDecoder.h"
+#include "tests/fuzz/StrictUtf8.h"
 
 using platform::CharsetDecoder;
+using velmora::fuzz::isStrictUtf8;
 
 namespace {
 
@@ -20,31 +22,6 @@ bool hasUpperCase(std::string_view s) {
     for (char c : s)
         if (c >= 'A' && c <= 'Z') return true;
     return false;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool isUtf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned c = s[i];
-        std::size_t length = c < 0x80                 ? 1
-                             : c >= 0xC2 && c <= 0xDF ? 2
-                             : c >= 0xE0 && c <= 0xEF ? 3
-                             : c >= 0xF0 && c <= 0xF4 ? 4
-                                                      : 0;
-        if (length == 0 || length > n - i) return false;
-        std::uint32_t code = length == 1 ? c : c & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((s[i + k] & 0xC0u) != 0x80u) return false;
-            code = (code << 6) | (s[i + k] & 0x3Fu);
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -61,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (charset) check(!hasUpperCase(*charset));
 
     const auto text = CharsetDecoder::decode(body, contentType);
-    if (text) check(isUtf8(*text));
-    if (!charset || *charset == "utf-8" || *charset == "utf8") check(text.has_value() == isUtf8(body));
+    if (text) check(isStrictUtf8(*text));
+    if (!charset || *charset == "utf-8" || *charset == "utf8") check(text.has_value() == isStrictUtf8(body));
     if (text && (!charset || *charset == "utf-8" || *charset == "utf8")) check(*text == body);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/StrictUtf8.h"
 #include "tests/support/LeaderboardBoard.h"
 
 using velmora::test::LeaderboardBoard;
@@ -33,30 +34,8 @@ LeaderboardBoard& board() {
     return b;
 }
 
-// Strict UTF-8 without C0, DEL or C1 control characters, checked here on its own.
-bool isCleanText(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned c = s[i];
-        std::size_t length = c < 0x80                 ? 1
-                             : c >= 0xC2 && c <= 0xDF ? 2
-                             : c >= 0xE0 && c <= 0xEF ? 3
-                             : c >= 0xF0 && c <= 0xF4 ? 4
-                                                      : 0;
-        if (length == 0 || length > n - i) return false;
-        std::uint32_t code = length == 1 ? c : c & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((s[i + k] & 0xC0u) != 0x80u) return false;
-            code = (code << 6) | (s[i + k] & 0x3Fu);
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF) || code < 0x20 || (code >= 0x7F && code <= 0x9F))
-            return false;
-        i += length;
-    }
-    return true;
-}
+// Strict UTF-8 without control characters, checked apart from the service's own check.
+bool isCleanText(std::string_view text) { return velmora::fuzz::isStrictUtf8(text, velmora::fuzz::Controls::Refused); }
 
 std::string first(const httplib::Params& params, const std::string& key) {
     auto it = params.find(key);
