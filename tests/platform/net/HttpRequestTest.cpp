@@ -544,7 +544,7 @@ TEST_F(HttpRequestTest, CallbacksComeInTheOrderTheTransfersFinished) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // A type the local server does not compress, so the reply goes out as soon as it is made.
-        r.set_content(n == 0 ? listReply(4 << 20) : "{}", "application/octet-stream");
+        r.set_content(n == 0 ? listReply(1 << 20) : "{}", "application/octet-stream");
         ++*answered;
     });
     std::vector<int> order;
