@@ -228,7 +228,7 @@ void ServerListViewController::refreshCateData() {
     // Tests on the manual clock: advancing it waits for the download to hand its result over,
     // so the hand-over delay is measured on a clock that stood still meanwhile.
     platform::RunLoop::main().beginBackgroundWork();
-    platform::detachNewThread([screen = std::move(screen), url = std::move(url)]() mutable {
+    platform::DispatchQueue::global().async([screen = std::move(screen), url = std::move(url)]() mutable {
         double t0 = platform::dateNow();
         auto body = reloadCategoryData(url);
         double delay = handOverDelay(t0, platform::dateNow());

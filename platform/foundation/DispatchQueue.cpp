@@ -1,80 +1,120 @@
 #include "platform/foundation/DispatchQueue.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Check.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
-namespace {
-
-class ThreadPool {
-public:
-    explicit ThreadPool(unsigned count) {
-        for (unsigned i = 0; i < count; ++i) std::thread([this] { work(); }).detach();
-    }
-    void submit(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
-        ready_.notify_one();
-    }
-
-private:
-    void work() {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !tasks_.empty(); });
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> tasks_;
+struct DispatchQueue::State {
+    const char* name;
+    unsigned width;
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::condition_variable idle;
+    std::deque<std::function<void()>> blocks;
+    std::uint64_t handedIn = 0;
+    std::uint64_t done = 0;
+    unsigned threads = 0;
+    unsigned busy = 0;  // threads running a block
+    std::vector<std::thread::id> ids;
 };
 
-ThreadPool& pool() {
-    // Lives for the whole process; its workers are never joined.
-    static ThreadPool* p = new ThreadPool(4);
-    return *p;
+void DispatchQueue::enqueue(const std::shared_ptr<State>& state, std::function<void()> block) {
+    if (!state) {
+        RunLoop::main().post(std::move(block));
+        return;
+    }
+    bool startThread = false;
+    {
+        std::lock_guard lock(state->mutex);
+        state->blocks.push_back(std::move(block));
+        ++state->handedIn;
+        // A thread that is idle or just starting takes the block; otherwise one more starts.
+        if (state->blocks.size() > state->threads - state->busy && state->threads < state->width) {
+            ++state->threads;
+            startThread = true;
+        }
+    }
+    if (startThread) std::thread([state] { work(state); }).detach();
+    state->ready.notify_one();
 }
 
-}  // namespace
-
 DispatchQueue& DispatchQueue::main() {
-    static DispatchQueue q(true);
-    return q;
+    static auto* queue = new DispatchQueue();  // lives as long as the process
+    return *queue;
 }
 
 DispatchQueue& DispatchQueue::global() {
-    static DispatchQueue q(false);
-    return q;
+    static auto* queue = new DispatchQueue("velmora-global", 4);  // lives as long as the process
+    return *queue;
 }
 
-void DispatchQueue::async(std::function<void()> block) const {
-    if (isMain_)
-        RunLoop::main().post(std::move(block));
-    else
-        pool().submit(std::move(block));
+DispatchQueue::DispatchQueue(const char* name, unsigned width) : state_(std::make_shared<State>()) {
+    state_->name = name;
+    state_->width = width == 0 ? 1 : width;
 }
 
-void DispatchQueue::asyncAfter(double seconds, std::function<void()> block) {
-    auto schedule = [this, seconds, block = std::move(block)]() mutable {
-        RunLoop::main().postAfter(seconds, [this, block = std::move(block)]() mutable { async(std::move(block)); });
+DispatchQueue::~DispatchQueue() = default;
+
+void DispatchQueue::async(std::function<void()> block) const { enqueue(state_, std::move(block)); }
+
+void DispatchQueue::asyncAfter(double seconds, std::function<void()> block) const {
+    // The state, not the queue object, is captured: the delay may outlast the queue.
+    auto schedule = [state = state_, seconds, block = std::move(block)]() mutable {
+        RunLoop::main().postAfter(seconds,
+                                  [state, block = std::move(block)]() mutable { enqueue(state, std::move(block)); });
     };
     if (RunLoop::isMainThread())
         schedule();
     else
         RunLoop::main().post(std::move(schedule));
+}
+
+void DispatchQueue::waitUntilIdle() const {
+    VELMORA_CHECK(!isMain() && !isCurrent());
+    std::unique_lock lock(state_->mutex);
+    const std::uint64_t target = state_->handedIn;
+    state_->idle.wait(lock, [this, target] { return state_->done >= target; });
+}
+
+bool DispatchQueue::isCurrent() const {
+    if (!state_) return RunLoop::isMainThread();
+    std::lock_guard lock(state_->mutex);
+    return std::find(state_->ids.begin(), state_->ids.end(), std::this_thread::get_id()) != state_->ids.end();
+}
+
+void DispatchQueue::work(const std::shared_ptr<State>& state) {
+    pthread_setname_np(pthread_self(), state->name);
+    {
+        std::lock_guard lock(state->mutex);
+        state->ids.push_back(std::this_thread::get_id());
+    }
+    for (;;) {
+        std::function<void()> block;
+        {
+            std::unique_lock lock(state->mutex);
+            state->ready.wait(lock, [&state] { return !state->blocks.empty(); });
+            ++state->busy;
+            block = std::move(state->blocks.front());
+            state->blocks.pop_front();
+        }
+        block();
+        block = nullptr;  // what the block held goes here, on this thread
+        {
+            std::lock_guard lock(state->mutex);
+            --state->busy;
+            ++state->done;
+        }
+        state->idle.notify_all();
+    }
 }
 
 std::shared_ptr<DispatchSourceTimer> DispatchSourceTimer::create(DispatchQueue& queue) {
@@ -102,7 +142,7 @@ void DispatchSourceTimer::resume() {
     if (RunLoop::isMainThread())
         schedule();
     else
-        RunLoop::main().post([self = shared_from_this()] { self->schedule(); });
+        DispatchQueue::main().async([self = shared_from_this()] { self->schedule(); });
 }
 
 void DispatchSourceTimer::schedule() {
@@ -164,17 +204,15 @@ void DispatchSourceTimer::cancel() {
         if (RunLoop::isMainThread())
             timer->invalidate();
         else
-            RunLoop::main().post([timer] { timer->invalidate(); });
+            DispatchQueue::main().async([timer] { timer->invalidate(); });
     }
     // Release the self-reference after the current handler returns.
-    if (self) RunLoop::main().post([self] {});
+    if (self) DispatchQueue::main().async([self] {});
 }
 
 bool DispatchSourceTimer::isCancelled() const {
     std::lock_guard lock(mutex_);
     return cancelled_;
 }
-
-void detachNewThread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 }  // namespace platform

@@ -9,19 +9,44 @@ namespace platform {
 
 class Timer;
 
-// The main queue (blocks on the main run loop) and the global queue (a small thread pool).
+// The one way work leaves the main thread and comes back to it. The main queue runs its blocks
+// on the main run loop, in the order they came; every other queue has threads of its own, named
+// for debuggers and profilers, started with its first block and never joined. A serial queue
+// (width 1) runs one block at a time in the order they came; a concurrent one runs up to `width`
+// at once. The threads share the queue's state with the queue object, so a queue may be
+// destroyed (at exit, say) while its threads still run: they finish what they hold and idle.
 class DispatchQueue {
 public:
+    // Blocks on the main run loop; safe to hand to from any thread.
     static DispatchQueue& main();
+    // Four threads for short work of any kind (`velmora-global`).
     static DispatchQueue& global();
 
+    // `name` (at most 15 bytes) names each thread.
+    explicit DispatchQueue(const char* name, unsigned width = 1);
+    ~DispatchQueue();
+    DispatchQueue(const DispatchQueue&) = delete;
+    DispatchQueue& operator=(const DispatchQueue&) = delete;
+
+    // Safe from any thread, the queue's own included. What the block captured is released on the
+    // queue's thread, after it has run.
     void async(std::function<void()> block) const;
-    void asyncAfter(double seconds, std::function<void()> block);
-    bool isMain() const { return isMain_; }
+    // Hands the block to the queue after a delay on the main run loop's clock, so a manual clock
+    // drives it in tests.
+    void asyncAfter(double seconds, std::function<void()> block) const;
+    // Waits until every block handed in before the call has run. Not from the queue's own
+    // threads; the main queue is awaited with RunLoop::runUntil instead.
+    void waitUntilIdle() const;
+    // Whether the caller runs on one of the queue's threads (for the main queue, the main thread).
+    bool isCurrent() const;
+    bool isMain() const { return state_ == nullptr; }
 
 private:
-    explicit DispatchQueue(bool isMain) : isMain_(isMain) {}
-    bool isMain_;
+    struct State;
+    DispatchQueue() = default;  // the main queue
+    static void enqueue(const std::shared_ptr<State>& state, std::function<void()> block);
+    static void work(const std::shared_ptr<State>& state);
+    std::shared_ptr<State> state_;
 };
 
 // A timer source on a queue. Its schedule runs off the main run loop's clock, so a manual
@@ -55,8 +80,5 @@ private:
     std::shared_ptr<DispatchSourceTimer> self_;
     std::mutex tickMutex_;
 };
-
-// A thread of its own, not joined.
-void detachNewThread(std::function<void()> body);
 
 }  // namespace platform

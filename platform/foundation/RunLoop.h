@@ -37,8 +37,6 @@ public:
     RunLoopMode currentMode() const { return mode_; }
     void setMode(RunLoopMode mode);  // Default or Tracking
 
-    // Hands a block to the main thread; safe from any thread.
-    void post(std::function<void()> block);
     // Runs a block on the main thread after a delay on the loop's clock, in every mode.
     std::shared_ptr<Timer> postAfter(double seconds, std::function<void()> block);
 
@@ -70,7 +68,11 @@ public:
     void endBackgroundWork();
 
 private:
+    friend class DispatchQueue;  // the one way to the main thread is DispatchQueue::main()
+
     RunLoop();
+    // Hands a block to the main thread; safe from any thread.
+    void post(std::function<void()> block);
     struct Source {
         SourceId id;
         int fd;

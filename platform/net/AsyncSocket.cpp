@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/foundation/Check.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Format.h"
 
 namespace platform {
@@ -139,7 +140,7 @@ bool AsyncSocket::connectNextAddress() {
 void AsyncSocket::failLater(const std::string& error) {
     // Failures are reported on the loop, never from inside connectToHost.
     std::weak_ptr<AsyncSocket> weak = weak_from_this();
-    RunLoop::main().post([weak, attempt = attempt_, error] {
+    DispatchQueue::main().async([weak, attempt = attempt_, error] {
         if (auto self = weak.lock(); self && self->attempt_ == attempt) self->fail(error);
     });
 }
@@ -183,7 +184,7 @@ void AsyncSocket::disconnect() {
     if (state_ == State::Idle) return;
     teardown();
     std::weak_ptr<AsyncSocket> weak = weak_from_this();
-    RunLoop::main().post([weak] {
+    DispatchQueue::main().async([weak] {
         auto self = weak.lock();
         if (!self) return;
         if (auto delegate = self->delegate_.lock()) delegate->socketDidDisconnect(*self);

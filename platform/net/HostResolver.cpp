@@ -21,10 +21,20 @@ struct Waiter {
     HostResolver::Completion done;
 };
 
-std::mutex gMutex;
-// Names being looked up, with whoever waits for them.
-std::map<std::string, std::vector<Waiter>> gInFlight;
-HostResolver::LookUp gTestLookUp;
+// Lookups outlive their callers and may still run at exit, so what they share is never destroyed.
+struct Lookups {
+    std::mutex mutex;
+    // Names being looked up, with whoever waits for them.
+    std::map<std::string, std::vector<Waiter>> inFlight;
+    HostResolver::LookUp testLookUp;
+    // A hung lookup holds its thread until the system gives up; a few may hang at once.
+    DispatchQueue queue{"velmora-lookup", 8};
+};
+
+Lookups& lookups() {
+    static auto* shared = new Lookups();
+    return *shared;
+}
 
 std::string errorText(const std::string& host, int code) {
     return format("cannot resolve %@: %s", host, code == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(code));
@@ -55,29 +65,29 @@ int HostResolver::lookUp(const std::string& host, int flags, std::vector<Address
 void HostResolver::resolve(const std::string& host, std::weak_ptr<const void> owner, Completion done) {
     LookUp lookUp;
     {
-        std::lock_guard lock(gMutex);
-        auto [entry, fresh] = gInFlight.try_emplace(host);
+        std::lock_guard lock(lookups().mutex);
+        auto [entry, fresh] = lookups().inFlight.try_emplace(host);
         // Attempts given up since keep no place in the queue.
         std::erase_if(entry->second, [](const Waiter& w) { return w.owner.expired(); });
         entry->second.push_back({std::move(owner), std::move(done)});
         if (!fresh) return;
-        lookUp = gTestLookUp ? gTestLookUp : LookUp(&HostResolver::lookUp);
+        lookUp = lookups().testLookUp ? lookups().testLookUp : LookUp(&HostResolver::lookUp);
     }
-    detachNewThread([host, lookUp] {
+    lookups().queue.async([host, lookUp] {
         std::vector<Address> addresses;
         const int rc = lookUp(host, 0, addresses);
         const std::string error = rc ? errorText(host, rc) : std::string();
         std::vector<Waiter> waiters;
         {
             // The name is free again before the answer is handed on.
-            std::lock_guard lock(gMutex);
-            auto entry = gInFlight.find(host);
-            if (entry != gInFlight.end()) {
+            std::lock_guard lock(lookups().mutex);
+            auto entry = lookups().inFlight.find(host);
+            if (entry != lookups().inFlight.end()) {
                 waiters = std::move(entry->second);
-                gInFlight.erase(entry);
+                lookups().inFlight.erase(entry);
             }
         }
-        RunLoop::main().post([waiters = std::move(waiters), addresses = std::move(addresses), error] {
+        DispatchQueue::main().async([waiters = std::move(waiters), addresses = std::move(addresses), error] {
             for (const auto& w : waiters)
                 if (!w.owner.expired()) w.done(addresses, error);
         });
@@ -85,8 +95,8 @@ void HostResolver::resolve(const std::string& host, std::weak_ptr<const void> ow
 }
 
 void HostResolver::setLookUpForTesting(LookUp lookUp) {
-    std::lock_guard lock(gMutex);
-    gTestLookUp = std::move(lookUp);
+    std::lock_guard lock(lookups().mutex);
+    lookups().testLookUp = std::move(lookUp);
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlTransfer.h"
@@ -247,7 +248,7 @@ void HttpClient::post(const std::string& url, std::string formBody, std::functio
 }
 
 void HttpClient::deliver(std::uint64_t id, HttpReply reply, bool notSent) {
-    RunLoop::main().post([this, id, notSent, reply = std::move(reply)]() mutable {
+    DispatchQueue::main().async([this, id, notSent, reply = std::move(reply)]() mutable {
         if (notSent) DebugConsole::log(reply.error);
         auto it = waiting_.find(id);
         if (it == waiting_.end()) return;

@@ -19,9 +19,9 @@
 
 #include "platform/crypto/MD5.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
-#include "platform/net/SerialQueue.h"
 
 namespace platform {
 
@@ -40,8 +40,8 @@ std::optional<std::string> pathFor(const std::string& slot) {
     return HttpReplyCache::directory() + "/" + name + ".json";
 }
 
-SerialQueue& writer() {
-    static auto* queue = new SerialQueue("velmora-cache");  // lives as long as the process
+DispatchQueue& writer() {
+    static auto* queue = new DispatchQueue("velmora-cache");  // lives as long as the process
     return *queue;
 }
 

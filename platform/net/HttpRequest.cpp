@@ -12,7 +12,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CharsetDecoder.h"
 #include "platform/net/HttpReplyCache.h"
-#include "platform/net/SerialQueue.h"
 
 namespace platform {
 
@@ -69,8 +68,8 @@ std::string outcomeLine(bool succeeded, std::string_view name, long status, std:
 
 // Where replies are decoded, parsed and mapped, and stored replies read: one thread for every
 // request, so what it hands to the main thread arrives in the order it came in.
-SerialQueue& replyQueue() {
-    static auto* queue = new SerialQueue("velmora-replies");  // lives as long as the process
+DispatchQueue& replyQueue() {
+    static auto* queue = new DispatchQueue("velmora-replies");  // lives as long as the process
     return *queue;
 }
 
@@ -122,7 +121,7 @@ Value HttpRequest::storedJson() const {
 
 void HttpRequest::loadStored(ModelMaker maker, std::function<void(std::shared_ptr<void>)> done) const {
     if (cacheLifetime() <= 0) {
-        RunLoop::main().post([done = std::move(done)] { done(nullptr); });
+        DispatchQueue::main().async([done = std::move(done)] { done(nullptr); });
         return;
     }
     replyQueue().async([slot = cacheSlot(), maker = std::move(maker), done = std::move(done)]() mutable {
@@ -130,7 +129,8 @@ void HttpRequest::loadStored(ModelMaker maker, std::function<void(std::shared_pt
         Value reply;
         if (auto stored = HttpReplyCache::loadText(slot)) reply = parsed(*stored->text);
         if (!reply.isNone()) made = maker(reply);
-        RunLoop::main().post([made = std::move(made), done = std::move(done)]() mutable { done(std::move(made)); });
+        DispatchQueue::main().async(
+            [made = std::move(made), done = std::move(done)]() mutable { done(std::move(made)); });
         // What is left of the parsed reply goes here, off the main thread, after the hand-over.
     });
 }
@@ -206,10 +206,10 @@ void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
         else
             line = outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text);
 
-        RunLoop::main().post([self = std::move(self), text = std::move(text), json = std::move(json),
-                              model = std::move(model), jsonContentType, isJson, status = reply.statusCode, succeeded,
-                              line = std::move(line), success = std::move(success),
-                              failure = std::move(failure)]() mutable {
+        DispatchQueue::main().async([self = std::move(self), text = std::move(text), json = std::move(json),
+                                     model = std::move(model), jsonContentType, isJson, status = reply.statusCode,
+                                     succeeded, line = std::move(line), success = std::move(success),
+                                     failure = std::move(failure)]() mutable {
             if (!line.empty()) DebugConsole::log(line);
             line = std::string();
             self->statusCode_ = status;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/shell/GesturePlayer.h"
 #include "platform/ui/NavigationController.h"
@@ -111,7 +112,7 @@ void CommandDriver::schedulePump() {
     if (pumpScheduled_ || busy_ || quitting_) return;
     pumpScheduled_ = true;
     std::weak_ptr<CommandDriver> weak = weak_from_this();
-    RunLoop::main().post([weak] {
+    DispatchQueue::main().async([weak] {
         if (auto self = weak.lock()) {
             self->pumpScheduled_ = false;
             self->pump();

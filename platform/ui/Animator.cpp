@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -64,7 +65,7 @@ void Animator::animate(double duration, double delay, unsigned options, const st
         contexts_.push_back({0, 0, options, nullptr});
         if (animations) animations();
         contexts_.pop_back();
-        if (completion) RunLoop::main().post([completion] { completion(true); });
+        if (completion) DispatchQueue::main().async([completion] { completion(true); });
         return;
     }
     auto group = std::make_shared<Group>();
@@ -143,7 +144,7 @@ void Animator::groupEnded(const std::shared_ptr<Group>& group) {
     if (group->timer) group->timer->invalidate();
     group->timer.reset();
     if (group->completion) {
-        RunLoop::main().post(
+        DispatchQueue::main().async(
             [completion = std::move(group->completion), finished = group->finished] { completion(finished); });
     }
 }

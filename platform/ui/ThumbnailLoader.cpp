@@ -111,7 +111,7 @@ void ThumbnailLoader::work(const std::shared_ptr<Queue>& queue, const std::weak_
             ++queue->started;
         }
         auto image = decodeThumbnail(path, queue->pixels);
-        RunLoop::main().post([queue, loader, path, image = std::move(image)]() mutable {
+        DispatchQueue::main().async([queue, loader, path, image = std::move(image)]() mutable {
             {
                 std::lock_guard guard(queue->lock);
                 queue->decoding.erase(path);

@@ -101,7 +101,7 @@ TEST_F(RunLoopTest, BlocksPostedFromOtherThreadsRunOnTheMainThreadInOrder) {
     std::atomic<bool> allMain{true};
     std::thread worker([&] {
         for (int i = 0; i < 100; ++i)
-            RunLoop::main().post([&, i] {
+            platform::DispatchQueue::main().async([&, i] {
                 if (!RunLoop::isMainThread()) allMain = false;
                 seen.push_back(i);
             });
