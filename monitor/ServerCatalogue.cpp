@@ -10,7 +10,9 @@
 #include <new>
 #include <utility>
 
+#include "platform/foundation/Check.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Utf16.h"
 
 namespace {
@@ -144,6 +146,7 @@ public:
     }
 
     std::shared_ptr<ServerObject> record(size_t i) {
+        VELMORA_CHECK(platform::RunLoop::isMainThread());
         if (pages_.empty()) pages_.resize((lineStarts.size() + kRecordsPerPage - 1) / kRecordsPerPage);
         auto& page = pages_[i / kRecordsPerPage];
         if (!page) page = std::make_unique<Page>();

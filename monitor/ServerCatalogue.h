@@ -17,12 +17,13 @@
 //
 // The parse keeps the text and where its server lines start; a line's record is built the
 // first time it is asked for and kept, so that asking again (through any list of this
-// catalogue or of a copy, which share the text) gives the same record. Catalogues, their
-// copies and their lists are used on the main thread only: building a record is not locked.
+// catalogue or of a copy, which share the text) gives the same record. A parse may run on any
+// thread and builds no record; the catalogue is then handed to the main thread, where it, its
+// copies and their lists are used from then on: building a record is not locked.
 struct ServerCatalogue {
-    // The bound of "serverlist.ini": a file past it is treated like an unreadable one (Part
-    // 1.107: nothing changes, nothing is reported). Room for a million server lines (about 90 MB)
-    // and for any body the catalogue download accepts (URLConnection::kMaximumBodySize).
+    // The bound of "serverlist.ini": a file past it is treated like an unreadable one, so the
+    // caller keeps what it held and nothing is reported. Room for a million server lines (about
+    // 90 MB) and for any body the catalogue download accepts (URLConnection::kMaximumBodySize).
     static constexpr size_t kMaxFileBytes = size_t{128} << 20;
 
     // The shared text, its line index and the records built so far (ServerCatalogue.cpp).
@@ -64,7 +65,8 @@ struct ServerCatalogue {
 
         size_t size() const { return count_; }
         bool empty() const { return count_ == 0; }
-        // The record of the i-th server (i < size()), built on first use.
+        // The record of the i-th server (i < size()), built on first use; main thread only, as
+        // are the iterators and firstNamed().
         std::shared_ptr<ServerObject> operator[](size_t i) const;
         std::shared_ptr<ServerObject> front() const { return (*this)[0]; }
         std::shared_ptr<ServerObject> back() const { return (*this)[count_ - 1]; }

@@ -6,6 +6,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Check.h"
 #include "monitor/CitysTableViewCell.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DebugConsole.h"
@@ -34,6 +35,20 @@ static_assert(platform::URLConnection::kMaximumBodySize <= ServerCatalogue::kMax
 
 const ServerCatalogue::ServerList kNoServers;
 
+// Downloads wait on the network up to their timeout, so they keep off the global queue's short
+// work; the downloads of screens opened one after another may still overlap.
+const platform::DispatchQueue& downloadQueue() {
+    static auto* queue = new platform::DispatchQueue("velmora-catdown", 4);
+    return *queue;
+}
+
+// Checks, writes and parses downloaded catalogues one at a time, in the order they were handed
+// over, so the last one handed over is the one left in the file.
+const platform::DispatchQueue& catalogueQueue() {
+    static auto* queue = new platform::DispatchQueue("velmora-catalog");
+    return *queue;
+}
+
 }  // namespace
 
 ServerListViewController::ServerListViewController() { declareOutlet("serverListTableView", serverListTableView_); }
@@ -50,6 +65,7 @@ std::shared_ptr<RivoPullToRefreshView> ServerListViewController::pullToRefresh()
 // Set-up
 
 void ServerListViewController::viewDidLoad() {
+    VELMORA_CHECK(platform::RunLoop::isMainThread());
     platform::ViewController::viewDidLoad();
     setTitle(std::string("选择服务器"));
     makeBarButtonItems();
@@ -100,6 +116,7 @@ void ServerListViewController::viewWillAppear(bool animated) {
 }
 
 void ServerListViewController::parseListFile() {
+    VELMORA_CHECK(platform::RunLoop::isMainThread());
     if (auto catalogue = ServerCatalogue::parseListFile()) catalogue_ = std::move(*catalogue);
 }
 
@@ -180,6 +197,7 @@ std::shared_ptr<platform::View> ServerListViewController::viewForHeaderInSection
 // Choosing, saving, cancelling
 
 void ServerListViewController::didClickCity(const std::string& name) {
+    VELMORA_CHECK(platform::RunLoop::isMainThread());
     if (isChosen(name)) {
         std::erase(selectedCityArray_, name);
         platform::NSLog("remove :%@", name);
@@ -198,6 +216,7 @@ std::vector<std::shared_ptr<ServerObject>> ServerListViewController::chosenServe
 }
 
 void ServerListViewController::doneButtonPressed() {
+    VELMORA_CHECK(platform::RunLoop::isMainThread());
     size_t count = selectedCityArray_.size();
     if (count == 0) {
         showAlert("最少得保留一个服务器");
@@ -223,19 +242,25 @@ void ServerListViewController::showAlert(const std::string& message) {
 // Catalogue download
 
 void ServerListViewController::refreshCateData() {
+    VELMORA_CHECK(platform::RunLoop::isMainThread());
     auto screen = sharedSelf();
     std::string url = platform::Bundle::main().infoString(kCatalogueURLKey);
+    // Both times are taken here, on the main thread, where tests swap the clock.
+    const double t0 = platform::dateNow();
     // Tests on the manual clock: advancing it waits for the download to hand its result over,
     // so the hand-over delay is measured on a clock that stood still meanwhile.
     platform::RunLoop::main().beginBackgroundWork();
-    platform::DispatchQueue::global().async([screen = std::move(screen), url = std::move(url)]() mutable {
-        double t0 = platform::dateNow();
+    downloadQueue().async([screen = std::move(screen), url = std::move(url), t0]() mutable {
         auto body = reloadCategoryData(url);
-        double delay = handOverDelay(t0, platform::dateNow());
-        // The screen travels on inside the block, so that its last owner lets it go on the
+        // The screen travels on inside the blocks, so that its last owner lets it go on the
         // main thread, never here.
-        platform::DispatchQueue::main().asyncAfter(
-            delay, [screen = std::move(screen), body = std::move(body)] { screen->catalogueDownloadCompletion(body); });
+        platform::DispatchQueue::main().async([screen = std::move(screen), body = std::move(body), t0]() mutable {
+            const double delay = handOverDelay(t0, platform::dateNow());
+            platform::DispatchQueue::main().asyncAfter(
+                delay, [screen = std::move(screen), body = std::move(body)]() mutable {
+                    screen->catalogueDownloadCompletion(std::move(body));
+                });
+        });
         platform::RunLoop::main().endBackgroundWork();
     });
 }
@@ -253,24 +278,47 @@ double ServerListViewController::handOverDelay(double t0, double t1) {
     return elapsed <= 0 ? static_cast<double>(1 - elapsed) : 0.0;
 }
 
-void ServerListViewController::catalogueDownloadCompletion(const std::optional<std::string>& body) {
+void ServerListViewController::catalogueDownloadCompletion(std::optional<std::string> body) {
+    VELMORA_CHECK(platform::RunLoop::isMainThread());
     if (auto header = pullToRefresh()) header->stopAnimating();
-    if (body && isCatalogue(*body)) {
-        acceptCatalogue(*body);
-    } else {
+    if (!body) {
         showAlert("获取最新列表失败,请检查网络");
+        return;
     }
+    // A large body takes the catalogue queue a second or more; advancing a manual clock waits
+    // for it as for the download.
+    platform::RunLoop::main().beginBackgroundWork();
+    catalogueQueue().async([screen = sharedSelf(), body = std::move(*body)]() mutable {
+        auto update = storeCatalogue(body);
+        platform::DispatchQueue::main().async([screen = std::move(screen), update = std::move(update)]() mutable {
+            screen->catalogueDidUpdate(std::move(update));
+        });
+        platform::RunLoop::main().endBackgroundWork();
+    });
 }
 
-bool ServerListViewController::isCatalogue(const std::string& body) {
-    auto catalogue = ServerCatalogue::parse(body);
-    return catalogue && !catalogue->serverListArray.empty();
+ServerListViewController::CatalogueUpdate ServerListViewController::storeCatalogue(const std::string& body) {
+    CatalogueUpdate update;
+    update.catalogue = ServerCatalogue::parse(body);
+    update.accepted = update.catalogue && !update.catalogue->serverListArray.empty();
+    if (!update.accepted) {
+        update.catalogue.reset();
+        return update;
+    }
+    // A failed write leaves the old file whole, and the list shows what it holds; otherwise the
+    // file holds the body, whose parse is at hand.
+    if (!platform::FileManager::writeAtomically(platform::FileManager::documentPath(kListFile), body))
+        update.catalogue = ServerCatalogue::parseListFile();
+    return update;
 }
 
-void ServerListViewController::acceptCatalogue(const std::string& body) {
-    // A failed write leaves the old file whole; the parse below then shows it again.
-    platform::FileManager::writeAtomically(platform::FileManager::documentPath(kListFile), body);
-    parseListFile();
+void ServerListViewController::catalogueDidUpdate(CatalogueUpdate update) {
+    VELMORA_CHECK(platform::RunLoop::isMainThread());
+    if (!update.accepted) {
+        showAlert("获取最新列表失败,请检查网络");
+        return;
+    }
+    if (update.catalogue) catalogue_ = std::move(*update.catalogue);
     if (auto table = serverListTableView()) table->reloadData();
     if (auto header = pullToRefresh()) header->setLastUpdateDate(platform::dateNow());
 }

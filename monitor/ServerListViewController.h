@@ -19,7 +19,8 @@ class RivoPullToRefreshView;
 // The server-selection screen: the catalogue grouped by section, four toggle tiles to a row.
 // The player chooses one to three servers and saves ("保存", which hands them to the delegate
 // in the order chosen) or cancels ("取消"). Pulling the list down downloads a fresh catalogue
-// on a thread of its own; its result comes back on the main queue.
+// on a queue of its own; another queue checks, writes and parses it, and the main thread only
+// puts the finished list in place. The screen's entry points are for the main thread only.
 class ServerListViewController : public platform::ViewController,
                                  public platform::TableViewDataSource,
                                  public platform::TableViewDelegate,
@@ -59,13 +60,15 @@ public:
     void doneButtonPressed();
     void cancelButtonPressed();
 
-    // Starts the download of a fresh catalogue on a detached thread and returns at once.
+    // Starts the download of a fresh catalogue on the download queue and returns at once.
     void refreshCateData();
-    // The download, on that thread: the reply body, or none when no body came back. It touches
+    // The download, on that queue: the reply body, or none when no body came back. It touches
     // nothing of the screen.
     static std::optional<std::string> reloadCategoryData(const std::string& url);
-    // Back on the main thread with the body, or none.
-    void catalogueDownloadCompletion(const std::optional<std::string>& body);
+    // Back on the main thread with the body, or none: stops the control, then hands a body to
+    // the catalogue queue, whose result is put in place in a later turn (shown by
+    // catalogueDidUpdate).
+    void catalogueDownloadCompletion(std::optional<std::string> body);
     // Replaces the catalogue with the one in the documents folder, when that one is usable.
     void parseListFile();
 
@@ -86,9 +89,19 @@ private:
     const ServerCatalogue::ServerList& serversOfSection(long section) const;
     bool isChosen(const std::string& name) const;
     std::vector<std::shared_ptr<ServerObject>> chosenServers() const;
-    // A body worth keeping: UTF-8 text without "error" that holds at least one server line.
-    static bool isCatalogue(const std::string& body);
-    void acceptCatalogue(const std::string& body);
+    // What the catalogue queue made of a downloaded body.
+    struct CatalogueUpdate {
+        // A body worth keeping (UTF-8 text without "error" that holds at least one server
+        // line), written over the file.
+        bool accepted = false;
+        // The list to show: the body's, or after a failed write the old file's; none when
+        // there is nothing usable to show, so the list stays.
+        std::optional<ServerCatalogue> catalogue;
+    };
+    // On the catalogue queue: checks the body, writes it and parses what the file then holds.
+    static CatalogueUpdate storeCatalogue(const std::string& body);
+    // Back on the main thread: the list in place and redrawn, or the failure alert.
+    void catalogueDidUpdate(CatalogueUpdate update);
     static void showAlert(const std::string& message);
 
     std::weak_ptr<ServerListViewControllDelegate> delegate_;

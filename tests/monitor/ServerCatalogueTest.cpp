@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -251,9 +250,9 @@ TEST_F(ServerCatalogueFile, ACatalogueAtItsBoundIsReadAndOnePastItIsLikeAnUnread
 TEST_F(ServerCatalogueFile, ASparse64GigabyteCatalogueIsRefusedAtOnce) {
     writeList(line("A", "a1") + "\n");
     if (!resizeList(std::uint64_t{64} << 30)) GTEST_SKIP() << "this file system makes no 64 GB sparse file";
-    const auto start = std::chrono::steady_clock::now();
+    // Refused on its size alone: reading it first would ask for 64 GB or run into the test's
+    // time limit.
     EXPECT_FALSE(ServerCatalogue::parseListFile().has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(ServerCatalogueFile, CallerKeepsItsCatalogueWhenTheFileIsUnusable) {

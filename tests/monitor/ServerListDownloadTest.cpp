@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/socket.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +33,8 @@ std::string freshCatalogue() {
     return line("玄武区", "雁门关", "127.0.0.16") + line("玄武区", "天山雪", "127.0.0.17") +
            line("朱雀区", "烟雨江南", "127.0.0.11") + line("朱雀区", "落花流水", "127.0.0.12");
 }
+
+std::string otherCatalogue() { return line("青龙区", "天山雪") + line("勾陈区", "雪落无声"); }
 
 }  // namespace
 
@@ -291,4 +296,87 @@ TEST_F(ServerListDownloadTest, ADownloadOutlivesItsScreen) {
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(alertMessages(), (std::vector<std::string>{kFailure}));
     EXPECT_EQ(fileBytes(), freshCatalogue());
+}
+
+TEST_F(ServerListDownloadTest, TheHandOverStopsTheControlAndTheListFollowsOnceTheBodyIsStored) {
+    useManualClock();
+    openScreen();
+    const double lastUpdate = header()->lastUpdateDate();
+    advance(30);
+    screen->catalogueDownloadCompletion(freshCatalogue());
+    // The check, the write and the parse happen off the main thread: this turn changed nothing
+    // the player sees but the control.
+    EXPECT_EQ(header()->state(), RivoPullToRefreshStateIdle);
+    EXPECT_EQ(screen->sectionList(), (std::vector<std::string>{"青龙区", "白虎区"}));
+    EXPECT_EQ(header()->lastUpdateDate(), lastUpdate);
+
+    advance(0);
+    EXPECT_EQ(fileBytes(), freshCatalogue());
+    EXPECT_EQ(screen->sectionList(), (std::vector<std::string>{"玄武区", "朱雀区"}));
+    EXPECT_TRUE(tileNamed("烟雨江南"));
+    EXPECT_NEAR(header()->lastUpdateDate(), platform::dateNow(), 0.01);
+    EXPECT_TRUE(alertMessages().empty());
+}
+
+TEST_F(ServerListDownloadTest, BodiesHandedOverInARowAreStoredInThatOrder) {
+    useManualClock();
+    const std::string bad = freshCatalogue() + "error\n";
+    struct Case {
+        const char* label;
+        std::string first, second, file;
+        std::vector<std::string> sections;
+        size_t alerts;
+    } cases[] = {
+        {"two catalogues", freshCatalogue(), otherCatalogue(), otherCatalogue(), {"青龙区", "勾陈区"}, 0},
+        {"a catalogue, then no catalogue", freshCatalogue(), bad, freshCatalogue(), {"玄武区", "朱雀区"}, 1},
+        {"no catalogue, then a catalogue", bad, otherCatalogue(), otherCatalogue(), {"青龙区", "勾陈区"}, 1},
+    };
+    openScreen();
+    for (const auto& c : cases) {
+        writeCatalogue(storedCatalogue());
+        screen->catalogueDownloadCompletion(c.first);
+        screen->catalogueDownloadCompletion(c.second);
+        advance(0);
+        EXPECT_EQ(fileBytes(), c.file) << c.label;
+        EXPECT_EQ(screen->sectionList(), c.sections) << c.label;
+        EXPECT_EQ(alertMessages().size(), c.alerts) << c.label;
+        platform::OverlayPanel::removeAllPanelsForTesting();
+    }
+}
+
+TEST_F(ServerListDownloadTest, AFailedWriteShowsWhatTheFileStillHolds) {
+    useManualClock();
+    // Larger than the write is allowed to grow a file below.
+    std::string fresh;
+    for (int i = 0; i < 20; ++i) fresh += line("玄武区", "雁门关" + std::to_string(i));
+    struct Case {
+        const char* label;
+        std::string onDisk;
+        std::vector<std::string> sections;
+    } cases[] = {
+        {"a catalogue changed since the screen read it", otherCatalogue(), {"青龙区", "勾陈区"}},
+        {"no usable catalogue: the list stays", "error", {"青龙区", "白虎区"}},
+    };
+    for (const auto& c : cases) {
+        writeCatalogue(storedCatalogue());
+        openScreen();
+        writeCatalogue(c.onDisk);
+        advance(30);
+        // Files may grow to 1 KB only, and writing past that fails rather than kills.
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const rlimit small{1024, saved.rlim_max};
+        auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        screen->catalogueDownloadCompletion(fresh);
+        advance(0);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedSignal);
+
+        EXPECT_EQ(fileBytes(), c.onDisk) << c.label;
+        EXPECT_EQ(screen->sectionList(), c.sections) << c.label;
+        EXPECT_NEAR(header()->lastUpdateDate(), platform::dateNow(), 0.01) << c.label;
+        EXPECT_TRUE(alertMessages().empty()) << c.label;
+        presenting->dismissViewControllerAnimated(false);
+    }
 }
