@@ -412,22 +412,32 @@ TEST_F(MainScreenTest, NameThatNeverResolvesHoldsOneLookupWhateverTheCycles) {
     // Two servers on one host: one lookup serves both.
     storeServers({makeServer("Mist", "Alpha", 7000, "lookup-never-answers.test"),
                   makeServer("Fog", "Alpha", 7001, "lookup-never-answers.test")});
+    auto failedLookups = [] {
+        return std::ranges::count_if(platform::DebugConsole::captured(), [](const std::string& line) {
+            return line.find("cannot resolve lookup-never-answers.test") != std::string::npos;
+        });
+    };
     showMainScreen();
     pressStart();
     for (int cycle = 0; cycle < 40; ++cycle) advance(3);
     EXPECT_EQ(attemptLine(), "尝试第41次连接");
-    // Lookup threads start in their own time: give any extra one a moment to show.
     ASSERT_TRUE(runUntil([&] { return resolver.started() > 0; }));
-    runUntil([] { return false; }, 0.2);
-    EXPECT_EQ(resolver.started(), 1);
-    EXPECT_EQ(resolver.mostAtOnce(), 1);
     for (const auto& server : screen->currentMonitorServerList()) EXPECT_FALSE(server->isOpen());
 
-    // Once it answers, the name may be looked up again.
+    // Once it answers, the last cycle's two probes hear of it. Lookups start in the order they
+    // were asked for, so by the time the last asker hears back, every lookup asked for in the
+    // forty cycles has started: there was one.
     resolver.release();
-    ASSERT_TRUE(runUntil([&] { return logged("cannot resolve lookup-never-answers.test"); }));
+    ASSERT_TRUE(runUntil([&] { return failedLookups() == 2 && resolver.idle(); }));
+    EXPECT_EQ(resolver.started(), 1);
+    EXPECT_EQ(resolver.mostAtOnce(), 1);
+
+    // Then the name may be looked up again. The answer now comes at once, so the cycle's second
+    // probe may join the first one's lookup or, when that has already answered, start its own.
     advance(3);
-    ASSERT_TRUE(runUntil([&] { return resolver.started() == 2 && resolver.idle(); }));
+    ASSERT_TRUE(runUntil([&] { return failedLookups() == 4 && resolver.idle(); }));
+    EXPECT_GE(resolver.started(), 2);
+    EXPECT_LE(resolver.started(), 3);
     EXPECT_EQ(resolver.mostAtOnce(), 1);
 }
 
