@@ -256,10 +256,10 @@ void ServerListViewController::refreshCateData() {
         // main thread, never here.
         platform::DispatchQueue::main().async([screen = std::move(screen), body = std::move(body), t0]() mutable {
             const double delay = handOverDelay(t0, platform::dateNow());
-            platform::DispatchQueue::main().asyncAfter(
-                delay, [screen = std::move(screen), body = std::move(body)]() mutable {
-                    screen->catalogueDownloadCompletion(std::move(body));
-                });
+            platform::DispatchQueue::main().asyncAfter(delay,
+                                                       [screen = std::move(screen), body = std::move(body)]() mutable {
+                                                           screen->catalogueDownloadCompletion(std::move(body));
+                                                       });
         });
         platform::RunLoop::main().endBackgroundWork();
     });
