@@ -310,8 +310,9 @@ int main(int argc, char** argv) {
         std::printf(
             "catalogue refresh of %ld lines (%.1f MB): longest main-thread turn %.1f ms (target <= 50 ms), "
             "median %.1f; the same check, write and parse in one turn %.1f ms; list in place after %.1f ms\n",
-            gRefreshLines[size], gRefreshBytes[size] / 1e6, *std::max_element(turns.begin(), turns.end()),
-            median(turns), median(gOneTurnMs[size]), median(gInPlaceMs[size]));
+            gRefreshLines[size], static_cast<double>(gRefreshBytes[size]) / 1e6,
+            *std::max_element(turns.begin(), turns.end()), median(turns), median(gOneTurnMs[size]),
+            median(gInPlaceMs[size]));
     }
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
