@@ -245,7 +245,7 @@ void ServerListViewController::refreshCateData() {
     VELMORA_CHECK(platform::RunLoop::isMainThread());
     auto screen = sharedSelf();
     std::string url = platform::Bundle::main().infoString(kCatalogueURLKey);
-    // Both times are taken here, on the main thread, where tests swap the clock.
+    // Both times are taken on the main thread, which owns the run loop's clock (tests swap it).
     const double t0 = platform::dateNow();
     // Tests on the manual clock: advancing it waits for the download to hand its result over,
     // so the hand-over delay is measured on a clock that stood still meanwhile.
