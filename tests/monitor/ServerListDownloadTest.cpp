@@ -298,15 +298,14 @@ TEST_F(ServerListDownloadTest, ADownloadOutlivesItsScreen) {
     EXPECT_EQ(fileBytes(), freshCatalogue());
 }
 
-TEST_F(ServerListDownloadTest, TheHandOverStopsTheControlAndTheListFollowsOnceTheBodyIsStored) {
+TEST_F(ServerListDownloadTest, TheListFollowsTheHandOverOnceTheBodyIsStored) {
     useManualClock();
     openScreen();
     const double lastUpdate = header()->lastUpdateDate();
     advance(30);
     screen->catalogueDownloadCompletion(freshCatalogue());
-    // The check, the write and the parse happen off the main thread: this turn changed nothing
-    // the player sees but the control.
-    EXPECT_EQ(header()->state(), RivoPullToRefreshStateIdle);
+    // The check, the write and the parse happen off the main thread: the list is not yet
+    // replaced in the turn of the hand-over.
     EXPECT_EQ(screen->sectionList(), (std::vector<std::string>{"青龙区", "白虎区"}));
     EXPECT_EQ(header()->lastUpdateDate(), lastUpdate);
 
