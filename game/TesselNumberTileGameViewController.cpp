@@ -17,6 +17,7 @@
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf16.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/JsonModel.h"
@@ -55,8 +56,10 @@ using ReplyHandler = std::function<void(const std::optional<std::string>& replyT
 void startRegisterApi(const std::optional<std::string>& score, const std::optional<std::string>& level,
                       const ReplyHandler& success, const std::function<void()>& failure) {
     auto& defaults = UserDefaults::standard();
-    auto api =
-        std::make_shared<RegisterApi>(defaults.stringForKey(kServerKey), defaults.stringForKey(kNickKey), score, level);
+    auto nick = defaults.stringForKey(kNickKey);
+    // Filtered as a typed name is: an older settings file may hold controls the service refuses.
+    if (nick) nick = platform::printableUtf8(*nick);
+    auto api = std::make_shared<RegisterApi>(defaults.stringForKey(kServerKey), nick, score, level);
     api->start([success](const std::shared_ptr<platform::HttpRequest>& request) { success(request->responseText()); },
                [failure](const std::shared_ptr<platform::HttpRequest>&) { failure(); });
 }

@@ -23,6 +23,7 @@
 #include "platform/ui/Storyboard.h"
 #include "common/UIViewToast.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/Utf16.h"
 
 using platform::BarButtonItem;
 using platform::BarButtonItemStyle;
@@ -320,7 +321,10 @@ void ViewController::settingButtonPressed() {
 
 void ViewController::gameAction() {
     auto& defaults = UserDefaults::standard();
-    if (isValid(defaults.stringForKey(kServerKey)) && isValid(defaults.stringForKey(kNickKey))) {
+    auto nick = defaults.stringForKey(kNickKey);
+    // Filtered as a typed name is: a name of controls only is no name, and is asked for again.
+    if (nick) nick = platform::printableUtf8(*nick);
+    if (isValid(defaults.stringForKey(kServerKey)) && isValid(nick)) {
         pushGameScreen();
         return;
     }

@@ -14,6 +14,8 @@ public:
 
     void loadView() override;
     void viewDidDisappear(bool animated) override;
+    // The page is dark up to the top edge: the clock must be drawn light to be read.
+    StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
     std::string className() const override { return "AdInterstitialViewController"; }
 
     static constexpr const char* kCloseTitle = "关闭";

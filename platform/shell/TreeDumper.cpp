@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/foundation/DebugConsole.h"
+
 namespace platform {
 
 std::vector<std::string> TreeDumper::dump(const View& root) {
@@ -29,17 +31,13 @@ std::string TreeDumper::describe(const View& view) {
 }
 
 std::string TreeDumper::quoted(const std::string& text) {
-    std::string out = "\"";
+    std::string out;
     for (char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
-        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
     }
-    return out + "\"";
+    // Texts come from outside (a downloaded catalogue, say): controls must not drive the terminal.
+    return "\"" + DebugConsole::escaped(out) + "\"";
 }
 
 std::string TreeDumper::number(double value) {

@@ -13,7 +13,8 @@ class TreeDumper {
 public:
     static std::vector<std::string> dump(const View& root);
     static std::string describe(const View& view);
-    // A text in double quotes, with quotes, backslashes and line breaks escaped.
+    // A text in double quotes, with quotes and backslashes escaped and controls shown as the
+    // debug console shows them ("\n", "\x1b", "\u009b").
     static std::string quoted(const std::string& text);
     // A number as short as it can be written: 12, 12.5.
     static std::string number(double value);

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DebugConsole.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewFactory.h"
 
 namespace platform {
 
@@ -24,11 +25,16 @@ void OutletOwner::bindOutlet(const std::string& name, const std::shared_ptr<View
     placeholders_.erase(name);
     for (auto& declared : declared_) {
         if (declared.name != name) continue;
-        if (!declared.bind(view)) {
+        declared.filled = declared.bind(view);
+        if (!declared.filled) {
             DebugConsole::log(format("%@: outlet '%@' is bound to a %@, which is not the declared class", ownerName(),
                                      name, view ? view->className() : std::string("nothing")));
         }
     }
+}
+
+std::shared_ptr<View> OutletOwner::madeByFactory(const std::string& className) {
+    return ViewFactory::isRegistered(className) ? ViewFactory::create(className) : nullptr;
 }
 
 std::shared_ptr<View> OutletOwner::boundOutlet(const std::string& name) const {
@@ -47,11 +53,20 @@ void OutletOwner::reportMissingOutlet(const std::string& name, std::shared_ptr<V
 
 void OutletOwner::checkDeclaredOutlets(const std::string& source) {
     for (auto& declared : declared_) {
-        if (boundOutlet(declared.name)) continue;
-        DebugConsole::log(format("%@: %@ has no outlet '%@'", source, ownerName(), declared.name));
+        if (declared.filled) continue;
+        auto it = outlets_.find(declared.name);
+        auto wrong = it == outlets_.end() ? nullptr : it->second.lock();
+        if (wrong) {
+            // Bound, but the member stayed empty: the screen gets a stand-in rather than nothing.
+            DebugConsole::log(format("%@: %@'s outlet '%@' is a %@, not the declared class; a placeholder stands in",
+                                     source, ownerName(), declared.name, wrong->className()));
+            outlets_.erase(it);
+        } else {
+            DebugConsole::log(format("%@: %@ has no outlet '%@'", source, ownerName(), declared.name));
+        }
         auto stand = declared.placeholder();
         placeholders_[declared.name] = stand;
-        if (stand) declared.bind(stand);
+        declared.filled = stand && declared.bind(stand);
     }
 }
 

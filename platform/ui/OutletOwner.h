@@ -34,23 +34,20 @@ public:
 
     // A bound outlet of the wanted class. A name that was never bound (or names another class)
     // is logged once and answers a detached placeholder, so a missing outlet never becomes a
-    // crash later.
+    // crash later. A placeholder is made as the files make its class (a view that loads its own
+    // nib comes with its contents), so the screen can use it as it would the real one.
     template <typename T>
     std::shared_ptr<T> outlet(const std::string& name) {
         if (auto bound = std::dynamic_pointer_cast<T>(boundOutlet(name))) return bound;
-        if constexpr (std::is_default_constructible_v<T>) {
-            auto stand = std::make_shared<T>();
-            reportMissingOutlet(name, stand);
-            return stand;
-        } else {
-            reportMissingOutlet(name, nullptr);
-            return nullptr;
-        }
+        auto stand = placeholder<T>();
+        reportMissingOutlet(name, stand);
+        return stand;
     }
     bool hasOutlet(const std::string& name) const { return static_cast<bool>(boundOutlet(name)); }
 
     // A member filled when the outlet of that name is bound. After loading, a declared outlet
-    // that the file did not provide is logged and gets a detached placeholder.
+    // that the file did not provide, or provided as a view of another class (resources can be
+    // replaced), is logged and gets a detached placeholder.
     template <typename T>
     void declareOutlet(const std::string& name, std::weak_ptr<T>& member) {
         declareTypedOutlet<T>(name, [&member](const std::shared_ptr<T>& view) { member = view; });
@@ -60,8 +57,9 @@ public:
         declareTypedOutlet<T>(name, [&member](const std::shared_ptr<T>& view) { member = view; });
     }
 
-    // The loader calls this once the file has loaded: declared outlets that stayed unbound are
-    // reported with the file's name (`source`) and given placeholders.
+    // The loader calls this once the file has loaded: declared outlets that stayed unbound or
+    // were bound to another class are reported with the file's name (`source`) and given
+    // placeholders.
     void checkDeclaredOutlets(const std::string& source);
 
     // Called by the loader after the element (and everything inside it) was built and bound.
@@ -82,18 +80,27 @@ private:
                                  if (typed) assign(typed);
                                  return static_cast<bool>(typed);
                              },
-                             []() -> std::shared_ptr<View> {
-                                 if constexpr (std::is_default_constructible_v<T>)
-                                     return std::make_shared<T>();
-                                 else
-                                     return nullptr;
-                             }});
+                             []() -> std::shared_ptr<View> { return placeholder<T>(); }});
     }
+
+    // A detached view of class T, made by the factory of T's class name when it makes a T.
+    template <typename T>
+    static std::shared_ptr<T> placeholder() {
+        if constexpr (std::is_default_constructible_v<T>) {
+            auto plain = std::make_shared<T>();
+            auto made = std::dynamic_pointer_cast<T>(madeByFactory(plain->className()));
+            return made ? made : plain;
+        } else {
+            return nullptr;
+        }
+    }
+    static std::shared_ptr<View> madeByFactory(const std::string& className);
 
     struct Declared {
         std::string name;
         std::function<bool(const std::shared_ptr<View>&)> bind;
         std::function<std::shared_ptr<View>()> placeholder;
+        bool filled = false;
     };
     std::shared_ptr<View> boundOutlet(const std::string& name) const;
     void reportMissingOutlet(const std::string& name, std::shared_ptr<View> placeholder);

@@ -12,6 +12,7 @@
 #include "monitor/ServerCatalogue.h"
 #include "platform/ui/OverlayPanel.h"
 #include "platform/sdk/PushService.h"
+#include "platform/shell/StatusBar.h"
 #include "monitor/RZDBManager.h"
 #include "tests/support/ResourceOverlay.h"
 #include "platform/sdk/SdkCallLog.h"
@@ -211,6 +212,8 @@ TEST_F(AppDelegateTest, AdvertisementIsShownAndClosedAfterFiveSeconds) {
     auto page = presented();
     ASSERT_TRUE(page);
     EXPECT_EQ(page, delegate->interstitial()->presentedViewController());
+    // The page is dark to the top: the clock over it is drawn light.
+    EXPECT_EQ(platform::StatusBar::styleFor(*delegate->window()), platform::StatusBarStyle::LightContent);
 
     advance(4.9);
     EXPECT_EQ(presented(), page);

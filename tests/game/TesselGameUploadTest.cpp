@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HttpClient.h"
 #include "tests/game/TesselGameScreenTestSupport.h"
+#include "tests/support/LeaderboardService.h"
 #include "tests/support/LocalHttpServer.h"
 #include "game/GameNames.h"
 #include "monitor/MonitorNames.h"
@@ -232,6 +236,44 @@ TEST_F(GameUploadTest, ARefusedOrBrokenResendKeepsTheCachedPair) {
         EXPECT_EQ(cached(kCacheLevelKey), "128");
         navigation->popViewControllerAnimated(false);
     }
+}
+
+// A name left in the settings by an older version may hold what the name field never lets
+// through. Sent as it is, the service refuses every resend of the cached best, at every
+// appearance; sent as a typed name would be, it is taken and the cache empties.
+TEST_F(GameUploadTest, AStoredNameWithControlsIsSentAsTheFieldWouldHoldIt) {
+    LeaderboardService local(LeaderboardService::testOptions(home()));
+    platform::HttpClient::shared().setBaseUrl(local.baseUrl());
+    const struct {
+        const char* what;
+        std::string stored;
+        std::string sent;
+    } cases[] = {
+        {"C0 control", "阿\x01木", "阿木"},
+        {"ESC sequence", "\x1b[31m青龙", "[31m青龙"},
+        {"NUL, DEL and C1", std::string("白\0虎\x7f\xc2\x85", sizeof("白\0虎\x7f\xc2\x85") - 1), "白虎"},
+        {"not UTF-8", "朱\xff雀\xe9", "朱雀"},
+    };
+    size_t transfers = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& defaults = platform::UserDefaults::standard();
+        defaults.setObject(platform::Value(c.stored), kNickKey);
+        defaults.setObject(platform::Value("300"), kCacheScoreKey);
+        defaults.setObject(platform::Value("128"), kCacheLevelKey);
+        auto other = makeScreen();
+        platform::OverlayPanel::removeAllPanelsForTesting();
+        navigation->pushViewController(other, false);
+        waitForTransfers(++transfers);
+        EXPECT_EQ(cached(kCacheScoreKey), "") << "the service took the resend";
+        EXPECT_EQ(cached(kCacheLevelKey), "");
+        navigation->popViewControllerAnimated(false);
+    }
+    std::set<std::string> names;
+    LeaderboardBoard board(LeaderboardService::testOptions(home()).databasePath,
+                           platform::Bundle::main().infoString("LeaderboardSalt"));
+    for (const auto& entry : board.top()) names.insert(entry.nick);
+    EXPECT_EQ(names, (std::set<std::string>{"阿木", "[31m青龙", "白虎", "朱雀"}));
 }
 
 }  // namespace

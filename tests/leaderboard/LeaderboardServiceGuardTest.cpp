@@ -292,6 +292,34 @@ TEST_F(LeaderboardServiceGuardTest, AnOversizedBodyIsRefusedFromItsHeadersBefore
     EXPECT_TRUE(list().empty());
 }
 
+// The bound the service states is the one it keeps: a whole form body up to it is read and
+// answered, one byte more is refused with the service's own error.
+TEST_F(LeaderboardServiceGuardTest, AFormBodyUpToTheLimitIsTakenAndOneByteMoreIsRefused) {
+    const std::string fields =
+        "server=east&nick=a&score=300&level=64&token=" + LeaderboardBoard::md5Hex("30064" + salt_) + "&padding=";
+    const struct {
+        std::size_t size;
+        int status;
+        const char* code;
+    } cases[] = {
+        {LeaderboardService::kMaximumBody, 200, nullptr},
+        {LeaderboardService::kMaximumBody + 1, 413, "body_too_large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string form = fields;
+        form.resize(c.size, 'p');
+        const Answer answer = post("user/register.json", form);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        auto body = nlohmann::json::parse(answer.body, nullptr, false);
+        if (c.code)
+            EXPECT_TRUE(body.is_object() && body["error_code"] == c.code) << answer.body;
+        else
+            EXPECT_TRUE(body.is_object() && body["result"] == "ok") << answer.body;
+    }
+    EXPECT_EQ(list().size(), 1u);
+}
+
 TEST_F(LeaderboardServiceGuardTest, AHeadThatNeverEndsIsCutOffAtTheLimit) {
     for (const std::string start :
          {"POST /korvethboard/user/list.json?", "POST /korvethboard/user/list.json HTTP/1.1\r\n"}) {

@@ -589,7 +589,9 @@ TEST_F(MainScreenTest, GameButtonPushesOneGameScreenOnlyWithValidIdentity) {
     const Identity invalid[] = {{platform::Value(), platform::Value("Nia")},
                                 {platform::Value("Alpha Amber"), platform::Value("")},
                                 {platform::Value("(null)"), platform::Value("Nia")},
-                                {platform::Value("Alpha Amber"), platform::Value("null")}};
+                                {platform::Value("Alpha Amber"), platform::Value("null")},
+                                // What a typed name keeps of controls only: nothing.
+                                {platform::Value("Alpha Amber"), platform::Value("\x01\x1b\x7f\xc2\x85")}};
     for (const auto& id : invalid) {
         UserDefaults::standard().setObject(id.server, kServerKey);
         UserDefaults::standard().setObject(id.nick, kNickKey);

@@ -151,6 +151,9 @@ void sendJson(httplib::Response& r, int status, const std::string& json) {
 // set): a body larger than the service takes, one whose length is not declared (chunked, or
 // no Content-Length on a method that carries one), or one declared in a way that cannot be
 // read one way only.
+static_assert(LeaderboardService::kMaximumBody <= CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH,
+              "a form body the service takes is one cpp-httplib parses");
+
 bool bodyRefused(const httplib::Request& q, httplib::Response& r) {
     auto refuse = [&r](int status, const std::string& code, const std::string& message) {
         sendJson(r, status, LeaderboardBoard::refusal(code, message).json);

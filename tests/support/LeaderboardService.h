@@ -31,8 +31,9 @@ class LeaderboardService {
 public:
     static constexpr int kDefaultPort = 8080;
     static constexpr const char* kBasePath = "/korvethboard/";
-    // A form of five short fields is a few hundred bytes.
-    static constexpr std::size_t kMaximumBody = std::size_t{64} * 1024;
+    // A form of five short fields is a few hundred bytes; cpp-httplib parses form bodies of at
+    // most 8 KB, so a larger bound would only be a promise the service cannot keep.
+    static constexpr std::size_t kMaximumBody = std::size_t{8} * 1024;
     // Request line and headers together.
     static constexpr std::size_t kMaximumHead = std::size_t{16} * 1024;
     static constexpr int kWorkers = 128;

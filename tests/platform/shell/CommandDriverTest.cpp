@@ -11,6 +11,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/shell/CommandDriver.h"
+#include "platform/foundation/DebugConsole.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -129,6 +130,42 @@ TEST_F(CommandDriverTest, DumpShowsClassesFramesTextsAndHiddenFlags) {
     EXPECT_TRUE(contains(lines, "Label (20, 200, 200, 20) \"未开服\" hidden"));
     // Nothing of a hidden view shows, so its subviews are left out.
     EXPECT_FALSE(contains(lines, "里面"));
+}
+
+// Shown texts may come from a downloaded catalogue: a dump writes its controls as visible
+// text, as the debug console does, so they never reach the terminal raw.
+TEST_F(CommandDriverTest, DumpShowsControlsInTextsEscaped) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"ESC colour and clear screen", "a\x1b[31mred\x1b[2J", R"("a\x1b[31mred\x1b[2J")"},
+        {"OSC title ended by BEL", "\x1b]0;owned\x07", R"("\x1b]0;owned\x07")"},
+        {"BEL", "ding\x07", R"("ding\x07")"},
+        {"C1 CSI as UTF-8",
+         "\xc2\x9b"
+         "31m",
+         R"("\u009b31m")"},
+        {"C1 CSI as a raw byte",
+         "\x9b"
+         "31m",
+         R"("\x9b31m")"},
+        {"line breaks and tab", "one\ntwo\rthree\tfour", R"("one\ntwo\rthree\tfour")"},
+        {"quotes and backslashes", R"(say "a\b")", R"("say \"a\\b\"")"},
+        {"backslash before what looks like an escape", R"(\x1b)", R"("\\x1b")"},
+        {"Chinese kept", "剑气长歌", R"("剑气长歌")"},
+    };
+    auto label = std::make_shared<Label>(Rect(20, 300, 200, 20));
+    screen()->addSubview(label);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        label->setText(c.text);
+        auto lines = run({"dump"});
+        EXPECT_TRUE(contains(lines, "  Label (20, 300, 200, 20) " + c.shown)) << ::testing::PrintToString(lines);
+        // Nothing left that the console would have to escape.
+        for (const auto& line : lines) EXPECT_EQ(DebugConsole::escaped(line), line);
+    }
 }
 
 TEST_F(CommandDriverTest, AlertAnswersTheShownAlertsDelegateAndDumpListsIt) {

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Button.h"
+#include "platform/foundation/DebugConsole.h"
 #include "tests/platform/ui/ControllerTestSupport.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Nib.h"
@@ -224,6 +226,84 @@ TEST_F(StoryboardTest, FaultsInASceneAreNamedAndBuiltAround) {
     ASSERT_TRUE(missing);
     EXPECT_TRUE(logged("MainScreen: missing outlet 'nothingHere'"));
     EXPECT_EQ(broken->outlet<Label>("nothingHere"), missing);
+}
+
+// A view that its class's factory fills (as a view that loads its own nib is filled).
+class FilledTile : public View {
+public:
+    static std::shared_ptr<View> made() {
+        auto tile = std::make_shared<FilledTile>();
+        tile->addSubview(std::make_shared<Label>());
+        return tile;
+    }
+    std::string className() const override { return "FilledTile"; }
+};
+
+class TileScreen : public ViewController {
+public:
+    std::weak_ptr<FilledTile> tile;
+    bool filledAtLoad = false;
+    TileScreen() { declareOutlet("tile", tile); }
+    void viewDidLoad() override { filledAtLoad = tile.lock() && !tile.lock()->subviews().empty(); }
+    std::string className() const override { return "TileScreen"; }
+};
+
+// A replaced file may give an outlet a view of another class: the screen gets a detached
+// placeholder of the declared class, made as the files make that class, and the fault is named
+// with the file and scene.
+TEST_F(StoryboardTest, AnOutletOfAnotherClassGetsAPlaceholderOfTheDeclaredClass) {
+    ViewFactory::registerClass("FilledTile", [] { return FilledTile::made(); });
+    Storyboard::registerController("TileScreen", [] { return std::make_shared<TileScreen>(); });
+    const struct {
+        const char* scene;
+        const char* outlet;
+        const char* given;
+    } cases[] = {
+        {"MainScreen", "connectInfoLabel", "Button"},
+        {"MainScreen", "startButton", "Label"},
+        {"MainScreen", "table", "View"},
+        {"MainScreen", "startButton", "NoSuchView"},
+        {"TileScreen", "tile", "Label"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.outlet) + " as a " + c.given);
+        DebugConsole::startCapture();
+        const std::map<std::string, std::string> rightClass = {
+            {"connectInfoLabel", "Label"}, {"startButton", "Button"}, {"table", "TableView"}, {"tile", "FilledTile"}};
+        std::string outlets;
+        for (const auto& [name, right] : rightClass) {
+            outlets += std::string(outlets.empty() ? "" : ", ") + R"({"class": ")" +
+                       (name == c.outlet ? std::string(c.given) : right) + R"(", "outlet": ")" + name + "\"}";
+        }
+        auto swapped = Storyboard::storyboardWithContents(
+            "Swapped", Value::fromJson(R"({"scenes": {")" + std::string(c.scene) + R"(": {"view": {"subviews": [)" +
+                                       outlets + "]}}}}"));
+        auto screen = swapped->instantiateViewControllerWithIdentifier(c.scene);
+        auto view = screen->view();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->subviews().size(), 4u) << "the given view stays where the file puts it";
+        std::shared_ptr<View> member;
+        if (auto main = std::dynamic_pointer_cast<MainScreen>(screen)) {
+            EXPECT_TRUE(main->outletsReadyAtLoad);
+            member = std::string(c.outlet) == "connectInfoLabel" ? std::shared_ptr<View>(main->infoLabel.lock())
+                     : std::string(c.outlet) == "startButton"    ? std::shared_ptr<View>(main->startButton.lock())
+                                                                 : std::shared_ptr<View>(main->table.lock());
+        } else {
+            auto tiles = std::dynamic_pointer_cast<TileScreen>(screen);
+            ASSERT_TRUE(tiles);
+            EXPECT_TRUE(tiles->filledAtLoad);
+            auto tile = tiles->tile.lock();
+            ASSERT_TRUE(tile);
+            EXPECT_EQ(tile->subviews().size(), 1u) << "made by its class's factory";
+            member = tile;
+        }
+        ASSERT_TRUE(member);
+        EXPECT_FALSE(member->superview()) << "a detached placeholder";
+        EXPECT_TRUE(logged(std::string("Storyboard 'Swapped' scene '") + c.scene + "': " + c.scene + "'s outlet '" +
+                           c.outlet + "' is a "));
+        EXPECT_TRUE(logged("not the declared class; a placeholder stands in"));
+        EXPECT_TRUE(screen->hasOutlet(c.outlet));
+    }
 }
 
 TEST_F(StoryboardTest, AnUnregisteredControllerClassStillLoadsItsScene) {
