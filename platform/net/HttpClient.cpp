@@ -23,6 +23,8 @@ namespace {
 // Timer moments computed by subtraction may land a hair early.
 constexpr double kSlack = 1e-9;
 
+bool isYoung(double startedAt, double now) { return now - startedAt < HttpClient::kStalledAfter - kSlack; }
+
 // "scheme://name:port" of a URL, in lower case, with the scheme's port when it names none: the
 // key that the per-host limit counts by.
 std::string hostOf(const std::string& url) {
@@ -84,10 +86,9 @@ void HttpClient::post(const std::string& url, std::string formBody, std::functio
 void HttpClient::admit() {
     VELMORA_CHECK(RunLoop::isMainThread());
     const double now = RunLoop::main().now();
-    auto isYoung = [now](const Running& r) { return now - r.startedAt < kStalledAfter - kSlack; };
     std::unordered_map<std::string, int> young;  // per host, transfers not yet stalled
     for (const auto& [id, r] : running_)
-        if (isYoung(r)) ++young[r.host];
+        if (isYoung(r.startedAt, now)) ++young[r.host];
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         const double remaining = it->deadline - now;
         if (remaining < 0.001) {
@@ -120,7 +121,7 @@ void HttpClient::scheduleAdmission(double now) {
     double next = std::numeric_limits<double>::infinity();
     for (const auto& w : waiting_) next = std::min(next, w.deadline);
     for (const auto& [id, r] : running_)
-        if (r.startedAt + kStalledAfter > now) next = std::min(next, r.startedAt + kStalledAfter);
+        if (isYoung(r.startedAt, now)) next = std::min(next, r.startedAt + kStalledAfter);
     admission_ = RunLoop::main().postAfter(std::max(next - now, 0.0), [this] {
         admission_ = nullptr;
         admit();
