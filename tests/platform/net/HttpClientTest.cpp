@@ -218,7 +218,8 @@ TEST_F(HttpClientTest, ARedirectIsAFailedReplyAndIsNotFollowed) {
 
 TEST_F(HttpClientTest, ABodyBeyondTheCapFailsTheReply) {
     server_.post("/board/huge.json", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content(std::string(HttpClient::kMaximumBodySize + 1, ' '), "application/json");
+        // A type the local server does not compress: compressing 16 MB takes it long on a loaded machine.
+        r.set_content(std::string(HttpClient::kMaximumBodySize + 1, ' '), "application/octet-stream");
     });
     std::size_t huge = post("/board/huge.json");
     ASSERT_TRUE(runUntil([&] { return reply(huge).has_value(); }, 20.0));

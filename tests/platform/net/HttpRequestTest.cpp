@@ -596,7 +596,8 @@ TEST_F(HttpRequestTest, TheParseOfAReplyTellsJsonFromTheRestAndFillsAModel) {
 TEST_F(HttpCacheTest, AnEntryIsTheReplyAsItCameAboutItsOwnSize) {
     const std::string body = listReply(1 << 20);
     answer({200, "application/json", body});
-    ASSERT_EQ(send(cached()).successes, 1);
+    // The local server compresses a megabyte of JSON with brotli: seconds on a loaded machine.
+    ASSERT_EQ(send(cached(), 120.0).successes, 1);
     platform::HttpReplyCache::waitUntilWritten();
     std::size_t files = 0;
     const std::uintmax_t bytes = folderBytes(platform::HttpReplyCache::directory(), &files);
