@@ -6,11 +6,15 @@
 //
 // Then opening the leaderboard as a player meets it: a list of 10,000 and of 100,000 rows
 // served as application/json by a local listener, the debug console on (written to a file),
-// from the tap to the rows drawn; each open in a process of its own, three times, medians.
+// from the tap to the rows drawn; each open in a process of its own, three times, medians. The
+// game screen is shown first, as in the application, and nothing else runs before the tap: the
+// first request of the run opens libcurl (and libcrypto for its token) during the open. This
+// program links libcrypto and ICU through the test helpers, so what opening them costs a player
+// is not in these figures; libcurl's is.
 // Beside each, Python's json.loads of the same body, timed in a python3 child in the same run.
-// Targets: the open within 3x (10,000 rows) and 2x (100,000 rows) of Python's parse; the main
-// run loop never held up longer than 50 ms; the open's peak memory within 2x Python's for the
-// same body; a reopen, whose rows come from the cache, no slower than the first open.
+// Targets: the tap's own main-thread turn within 50 ms; the open within 3x (10,000 rows) and 2x
+// (100,000 rows) of Python's parse; the main run loop never held up longer than 50 ms; the open's peak memory within 2x
+// Python's for the same body; a reopen, whose rows come from the cache, no slower than the first open.
 // VELMORA_BENCH_OPEN_ROWS=N and VELMORA_BENCH_OPEN_RUNS=N narrow a run; VELMORA_BENCH_DEBUG=1
 // prints each stall over 20 ms and the time of the frame drawn.
 #include <benchmark/benchmark.h>
@@ -22,6 +26,8 @@
 #include <memory>
 #include <string>
 
+#include "game/GameClasses.h"
+#include "game/GameNames.h"
 #include "leaderboard/RegisterApi.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/RunLoop.h"
@@ -154,6 +160,7 @@ int main(int argc, char** argv) {
 #include "common/UIScrollViewRivoPullToRefresh.h"
 #include "leaderboard/BoardListViewController.h"
 #include "leaderboard/LeaderboardClasses.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpReplyCache.h"
 #include "platform/shell/Renderer.h"
 #include "platform/ui/NavigationController.h"
@@ -285,6 +292,7 @@ struct OpenFigures {
     double openMs = -1, openStallMs = -1, mainCpuMs = -1, processCpuMs = -1, peakMb = -1;
     double reopenMs = -1, reopenStallMs = -1;
     double openStallCpuMs = -1, reopenStallCpuMs = -1;
+    double tapMs = -1, tapCpuMs = -1;  // the first open's push, the turn the tap runs in
 };
 
 // One process: the screen opened on a fresh cache, then, in the next second, opened again (its
@@ -295,7 +303,7 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
     setenv("VELMORA_HOME", home.c_str(), 1);
     setenv("VELMORA_LOG", (home + "/velmora.log").c_str(), 1);  // the console on, as in use
     ListListener listener(body);
-    if (!listener.port() || !platform::CurlLibrary::shared()) return f;
+    if (!listener.port()) return f;
     registerLeaderboardClasses();
     auto navigation = std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
     auto window = std::make_shared<platform::Window>();
@@ -305,34 +313,31 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
     StallWatch stalls;
     auto& loop = platform::RunLoop::main();
 
-    // As in the application, where the game screen comes first: fonts, images and libcurl are
-    // loaded before the tap. A visit whose load fails (nothing listens), its toast drawn.
+    // As in the application, the game screen comes first: fonts and images are loaded before
+    // the tap, and no request has been made yet.
     {
-        platform::HttpClient::shared().setBaseUrl(
-            "http://127.0.0.1:" + std::to_string(velmora::test::LocalHttpServer::closedPort()) + "/korvethboard/");
-        auto screen = platform::Storyboard::storyboardWithName("MainView")
-                          ->instantiate<BoardListViewController>("BoardListViewController");
-        navigation->pushViewController(screen, false);
-        auto control = pullToRefreshView(*screen->boardTableView());
-        loop.runUntil([&] { return control->state() == RivoPullToRefreshStateIdle; }, 30);
+        platform::UserDefaults::standard().setBool(true, kGameRuleKey);  // no rules alert over the board
+        navigation->pushViewController(gameScreenFactory()(4, 2048, platform::Color::whiteColor(), true, true, true),
+                                       false);
         platform::markDisplayDirty();
         renderer.renderScreen(*window);
-        navigation->popViewControllerAnimated(false);
         loop.runUntil([] { return false; }, 0.1);
     }
     platform::HttpClient::shared().setBaseUrl("http://127.0.0.1:" + std::to_string(listener.port()) + "/korvethboard/");
 
-    auto open = [&](double* ms, double* stall, double* stallCpu, bool settle) {
+    auto open = [&](double* ms, double* stall, double* stallCpu, bool settle, double* tapMs, double* tapCpuMs) {
         auto screen = platform::Storyboard::storyboardWithName("MainView")
                           ->instantiate<BoardListViewController>("BoardListViewController");
         const auto started = std::chrono::steady_clock::now();
         stalls.restart();
         const double pushCpu = threadCpuSeconds();
         navigation->pushViewController(screen, false);
+        const double pushMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        if (tapMs) *tapMs = pushMs;
+        if (tapCpuMs) *tapCpuMs = (threadCpuSeconds() - pushCpu) * 1e3;
         if (std::getenv("VELMORA_BENCH_DEBUG"))
-            std::fprintf(stderr, "push: %.1f ms wall, %.1f ms cpu\n",
-                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count(),
-                         (threadCpuSeconds() - pushCpu) * 1e3);
+            std::fprintf(stderr, "push: %.1f ms wall, %.1f ms cpu\n", pushMs, (threadCpuSeconds() - pushCpu) * 1e3);
         bool shown =
             loop.runUntil([&] { return screen->boardArray().size() == static_cast<std::size_t>(entries); }, 60);
         const auto rendering = std::chrono::steady_clock::now();
@@ -360,7 +365,7 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
     const long rssBefore = statusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
     const double main0 = threadCpuSeconds(), process0 = processCpuSeconds();
-    open(&f.openMs, &f.openStallMs, &f.openStallCpuMs, false);
+    open(&f.openMs, &f.openStallMs, &f.openStallCpuMs, false, &f.tapMs, &f.tapCpuMs);
     f.mainCpuMs = (threadCpuSeconds() - main0) * 1e3;
     f.processCpuMs = (processCpuSeconds() - process0) * 1e3;
     f.peakMb = static_cast<double>(statusKb("VmHWM") - rssBefore) / 1024.0;
@@ -371,7 +376,7 @@ OpenFigures openInThisProcess(int entries, const std::string& body) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     std::this_thread::sleep_for(std::chrono::seconds(1) - (now % std::chrono::seconds(1)) +
                                 std::chrono::milliseconds(20));
-    open(&f.reopenMs, &f.reopenStallMs, &f.reopenStallCpuMs, true);
+    open(&f.reopenMs, &f.reopenStallMs, &f.reopenStallCpuMs, true, nullptr, nullptr);
     platform::HttpReplyCache::waitUntilWritten();
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
@@ -452,7 +457,8 @@ void reportLeaderboardOpen() {
         ::malloc_trim(0);  // the pieces the body was built from go, so no child inherits them
         const std::string path = folder + "/list-" + std::to_string(entries) + ".json";
         std::ofstream(path, std::ios::binary) << body;
-        std::vector<double> open, openStall, mainCpu, processCpu, peak, reopen, reopenStall, stallCpu, pyMs, pyPeak;
+        std::vector<double> open, openStall, mainCpu, processCpu, peak, reopen, reopenStall, stallCpu, pyMs, pyPeak,
+            tap, tapCpu;
         for (int run = 0; run < kRuns; ++run) {
             OpenFigures f = inChild(entries, body);
             PythonFigures p = pythonParse(path);
@@ -466,6 +472,8 @@ void reportLeaderboardOpen() {
             stallCpu.push_back(f.reopenStallMs > f.openStallMs ? f.reopenStallCpuMs : f.openStallCpuMs);
             pyMs.push_back(p.parseMs);
             pyPeak.push_back(p.peakMb);
+            tap.push_back(f.tapMs);
+            tapCpu.push_back(f.tapCpuMs);
         }
         const double o = median(open), py = median(pyMs), pk = median(peak), pyPk = median(pyPeak);
         const double r = median(reopen), stall = median(reopenStall);
@@ -484,6 +492,10 @@ void reportLeaderboardOpen() {
             "leaderboard open, %s rows, tap to rows drawn / Python's json.loads: open %.1f ms, json.loads "
             "%.1f ms: ratio %.2f (target <= %g)\n",
             rows, o, py, o / py, limit);
+        std::printf(
+            "leaderboard first open of a run, %s rows: the tap's main-thread turn %.1f ms (its CPU %.1f ms), "
+            "json.loads %.1f ms (target <= 50 ms)\n",
+            rows, median(tap), median(tapCpu), py);
         std::printf("leaderboard open and reopen, %s rows: longest main-thread stall %.1f ms (target <= 50 ms)\n", rows,
                     stall);
         std::printf("  (the main thread's own CPU time in that stretch %.1f ms; load average %.1f)\n", median(stallCpu),

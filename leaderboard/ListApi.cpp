@@ -3,13 +3,13 @@
 #include "leaderboard/LeaderboardSalt.h"
 #include "platform/foundation/DateFormatter.h"
 
-ListApi::ListApi()
-    : time_(platform::DateFormatter("yyyyMMddhhmmss").stringFromDate(platform::dateNow())),
-      token_(LeaderboardSalt::token(*time_)) {}
+ListApi::ListApi() : time_(platform::DateFormatter("yyyyMMddhhmmss").stringFromDate(platform::dateNow())) {}
+
+OptionalText ListApi::token() const { return LeaderboardSalt::token(*time_); }
 
 platform::HttpRequest::Arguments ListApi::arguments() const {
     Arguments arguments;
-    if (isValid(token_)) arguments.emplace("token", *token_);
+    if (auto token = this->token(); isValid(token)) arguments.emplace("token", *token);
     if (isValid(time_)) arguments.emplace("sec", *time_);
     return arguments;
 }

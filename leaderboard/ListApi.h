@@ -10,8 +10,9 @@ public:
 
     // "yyyyMMddhhmmss": the hour on the 12-hour clock, no AM/PM marker (the service expects it).
     const OptionalText& time() const { return time_; }
-    // MD5Hash_16 of time and the salt.
-    const OptionalText& token() const { return token_; }
+    // MD5Hash_16 of time and the salt. Made when asked for: the digest opens libcrypto, which
+    // the request does off the main thread.
+    OptionalText token() const;
 
     std::string name() const override { return "ListApi"; }
     std::string path() const override { return "user/list.json"; }
@@ -24,5 +25,4 @@ public:
 
 private:
     OptionalText time_;
-    OptionalText token_;
 };

@@ -10,13 +10,15 @@ RegisterApi::RegisterApi(OptionalText server, OptionalText nick, OptionalText sc
     : server_(std::move(server)),
       nick_(std::move(nick)),
       score_(validOrZero(std::move(score))),
-      level_(validOrZero(std::move(level))),
-      token_(LeaderboardSalt::token(*score_ + *level_)) {}
+      level_(validOrZero(std::move(level))) {}
+
+OptionalText RegisterApi::token() const { return LeaderboardSalt::token(*score_ + *level_); }
 
 platform::HttpRequest::Arguments RegisterApi::arguments() const {
     Arguments arguments;
+    const OptionalText token = this->token();
     const std::pair<const char*, const OptionalText*> fields[] = {
-        {"server", &server_}, {"nick", &nick_}, {"score", &score_}, {"level", &level_}, {"token", &token_}};
+        {"server", &server_}, {"nick", &nick_}, {"score", &score_}, {"level", &level_}, {"token", &token}};
     for (const auto& [key, value] : fields)
         if (isValid(*value)) arguments.emplace(key, **value);
     return arguments;

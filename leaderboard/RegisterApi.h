@@ -14,8 +14,9 @@ public:
     const OptionalText& nick() const { return nick_; }
     const OptionalText& score() const { return score_; }
     const OptionalText& level() const { return level_; }
-    // MD5Hash_16 of score, level and the salt.
-    const OptionalText& token() const { return token_; }
+    // MD5Hash_16 of score, level and the salt. Made when asked for: the digest opens libcrypto,
+    // which the request does off the main thread.
+    OptionalText token() const;
 
     std::string name() const override { return "RegisterApi"; }
     std::string path() const override { return "user/register.json"; }
@@ -26,5 +27,4 @@ private:
     OptionalText nick_;
     OptionalText score_;
     OptionalText level_;
-    OptionalText token_;
 };

@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <cmath>
-#include <future>
 #include <string_view>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Check.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -73,6 +73,20 @@ DispatchQueue& replyQueue() {
     return *queue;
 }
 
+// Where requests are made ready to send: apart from the replies, so a long parse holds up no
+// request behind it.
+DispatchQueue& requestQueue() {
+    static auto* queue = new DispatchQueue("velmora-requests");
+    return *queue;
+}
+
+// Where a large reply's console line is written beside its parse, and every reply passes on its
+// way to the main thread, so none overtakes a line before it.
+DispatchQueue& consoleQueue() {
+    static auto* queue = new DispatchQueue("velmora-reply-log");
+    return *queue;
+}
+
 }  // namespace
 
 std::shared_ptr<const std::optional<std::string>> HttpRequest::noText() {
@@ -101,6 +115,7 @@ std::string HttpRequest::cacheKey() const { return keyWith(true); }
 std::string HttpRequest::cacheSlot() const { return keyWith(false); }
 
 const Value& HttpRequest::responseJson() const {
+    VELMORA_CHECK(RunLoop::isMainThread());  // parses a cache answer once, into the request
     if (storedText_) {
         storedJson_ = parsedReply(*storedText_);
         storedText_.reset();
@@ -120,14 +135,16 @@ Value HttpRequest::storedJson() const {
 }
 
 void HttpRequest::loadStored(ModelMaker maker, std::function<void(std::shared_ptr<void>)> done) const {
+    VELMORA_CHECK(RunLoop::isMainThread());
     if (cacheLifetime() <= 0) {
         DispatchQueue::main().async([done = std::move(done)] { done(nullptr); });
         return;
     }
-    replyQueue().async([slot = cacheSlot(), maker = std::move(maker), done = std::move(done)]() mutable {
+    // The slot is made there too: it comes from the arguments, which may take a digest.
+    replyQueue().async([self = shared_from_this(), maker = std::move(maker), done = std::move(done)]() mutable {
         std::shared_ptr<void> made;
         Value reply;
-        if (auto stored = HttpReplyCache::loadText(slot)) reply = parsed(*stored->text);
+        if (auto stored = HttpReplyCache::loadText(self->cacheSlot())) reply = parsed(*stored->text);
         if (!reply.isNone()) made = maker(reply);
         DispatchQueue::main().async(
             [made = std::move(made), done = std::move(done)]() mutable { done(std::move(made)); });
@@ -136,103 +153,151 @@ void HttpRequest::loadStored(ModelMaker maker, std::function<void(std::shared_pt
 }
 
 void HttpRequest::start(Callback success, Callback failure) {
-    if (answerFromCache(success)) return;
-    const std::string url = HttpClient::shared().baseUrl() + path();
-    HttpClient::shared().post(
-        url, HttpClient::formEncode(arguments()),
-        [self = shared_from_this(), success = std::move(success), failure = std::move(failure)](
-            HttpReply reply) mutable { self->finish(std::move(reply), std::move(success), std::move(failure)); });
+    VELMORA_CHECK(RunLoop::isMainThread());
+    requestQueue().async([self = shared_from_this(), now = dateNow(), success = std::move(success),
+                          failure = std::move(failure)]() mutable {
+        Prepared prepared = self->prepare(now);
+        DispatchQueue::main().async([self = std::move(self), prepared = std::move(prepared),
+                                     success = std::move(success), failure = std::move(failure)]() mutable {
+            self->send(std::move(prepared), std::move(success), std::move(failure));
+        });
+    });
 }
 
-bool HttpRequest::answerFromCache(const Callback& success) {
-    if (cacheLifetime() <= 0) return false;
-    const std::string slot = cacheSlot();
-    const std::string key = cacheKey();
+HttpRequest::Prepared HttpRequest::prepare(double now) const {
+    Prepared prepared;
+    if (cacheLifetime() > 0) {
+        prepared.slot = cacheSlot();
+        prepared.key = cacheKey();
+        prepared.storedText = freshStoredText(prepared.slot, prepared.key, now);
+        if (prepared.storedText) return prepared;
+    }
+    prepared.url = HttpClient::shared().baseUrl() + path();
+    prepared.formBody = HttpClient::formEncode(arguments());
+    return prepared;
+}
+
+std::shared_ptr<const std::string> HttpRequest::freshStoredText(const std::string& slot, const std::string& key,
+                                                                double now) const {
     // The header first: as a rule the slot holds a reply under another stamp, and no more is read.
     auto header = HttpReplyCache::loadHeader(slot);
-    if (!header || header->key != key) return false;
+    if (!header || header->key != key) return nullptr;
     // Age in whole seconds; a stamp from the future (the clock was set back) is not trusted.
-    const double age = std::floor(dateNow() - header->savedAt);
-    if (age < 0 || age > static_cast<double>(cacheLifetime())) return false;
+    const double age = std::floor(now - header->savedAt);
+    if (age < 0 || age > static_cast<double>(cacheLifetime())) return nullptr;
     auto stored = HttpReplyCache::loadText(slot);
-    if (!stored || stored->key != key || stored->savedAt != header->savedAt) return false;
-    // Parsed only when asked for: the callers of this system read no reply from a cache answer.
-    storedText_ = std::move(stored->text);
-    if (success) success(shared_from_this());
-    return true;
+    if (!stored || stored->key != key || stored->savedAt != header->savedAt) return nullptr;
+    return stored->text;
 }
 
-void HttpRequest::finish(HttpReply reply, Callback success, Callback failure) {
-    // What the background thread needs of the request is taken here, on the main thread.
+void HttpRequest::send(Prepared prepared, Callback success, Callback failure) {
+    if (prepared.storedText) {
+        // Parsed only when asked for: the callers of this system read no reply from a cache answer.
+        storedText_ = std::move(prepared.storedText);
+        if (success) success(shared_from_this());
+        return;
+    }
+    const std::string url = std::move(prepared.url);
+    std::string formBody = std::move(prepared.formBody);
+    HttpClient::shared().post(url, std::move(formBody),
+                              [self = shared_from_this(), prepared = std::move(prepared), success = std::move(success),
+                               failure = std::move(failure)](HttpReply reply) mutable {
+                                  self->finish(std::move(reply), prepared, std::move(success), std::move(failure));
+                              });
+}
+
+std::optional<std::string> HttpRequest::decodedText(HttpReply reply) {
+    if (!reply.complete) return std::nullopt;
+    return CharsetDecoder::decode(std::move(reply.body), reply.contentType);
+}
+
+HttpRequest::ParsedReply HttpRequest::parseReply(const std::optional<std::string>& text, const std::string& contentType,
+                                                 const ModelMaker& maker) {
+    ParsedReply reply;
+    reply.jsonContentType = isJsonContentType(contentType);
+    Value value = text ? parsed(*text) : Value();
+    reply.isJson = !value.isNone();
+    if (reply.isJson && maker) {
+        reply.model = maker(value);  // takes the texts
+        reply.leftover = std::move(value);
+    } else if (reply.isJson) {
+        reply.json = std::make_shared<const Value>(std::move(value));
+    }
+    return reply;
+}
+
+struct HttpRequest::Outcome {
+    long statusCode = 0;
+    bool succeeded = false;
+    std::shared_ptr<const std::optional<std::string>> text;
+    ParsedReply parsed;
+    // Written on the main thread just before the callback; empty when written already.
+    std::string line;
+};
+
+void HttpRequest::finish(HttpReply reply, const Prepared& prepared, Callback success, Callback failure) {
+    // What the queues need of the request is taken here, on the main thread.
     const bool succeeded = reply.complete && reply.statusCode >= 200 && reply.statusCode <= 299;
     const bool cached = succeeded && cacheLifetime() > 0;
     struct Job {
         std::string name, path, slot, key;
         double savedAt = 0;
         ModelMaker maker;
-    } job{name(), path(), cached ? cacheSlot() : "", cached ? cacheKey() : "", dateNow(), modelMaker_};
+    } job{name(), path(), cached ? prepared.slot : "", cached ? prepared.key : "", dateNow(), modelMaker_};
 
     replyQueue().async([self = shared_from_this(), reply = std::move(reply), job = std::move(job), succeeded, cached,
                         success = std::move(success), failure = std::move(failure)]() mutable {
-        std::optional<std::string> decoded;
-        if (reply.complete) decoded = CharsetDecoder::decode(std::move(reply.body), reply.contentType);
-        reply.body = std::string();
-        auto text = std::make_shared<const std::optional<std::string>>(std::move(decoded));
+        Outcome outcome{reply.statusCode, succeeded, nullptr, {}, {}};
+        const std::string contentType = reply.contentType;
+        outcome.text = std::make_shared<const std::optional<std::string>>(decodedText(std::move(reply)));
+        const auto& text = *outcome.text;
         // A large reply's console line is made and written beside the parse, which takes about
-        // as long; the line is still written before the callback.
-        std::future<void> largeLine;
-        if (*text && (*text)->size() > kConsoleLineWrittenInBackground)
-            largeLine = std::async(std::launch::async, [&job, &text, succeeded, status = reply.statusCode] {
-                DebugConsole::log(outcomeLine(succeeded, job.name, status, job.path, *text));
-            });
-        const bool jsonContentType = isJsonContentType(reply.contentType);
-        Value parsedText = *text ? parsed(**text) : Value();
-        const bool isJson = !parsedText.isNone();
-        std::shared_ptr<const Value> json;
-        std::shared_ptr<void> model;
-        if (isJson && job.maker)
-            model = job.maker(parsedText);  // takes the texts; the rest goes after the hand-over
-        else if (isJson)
-            json = std::make_shared<const Value>(std::move(parsedText));
-
-        if (cached && jsonContentType && isJson)
-            HttpReplyCache::storeInBackground(std::move(job.slot), std::move(job.key),
-                                              std::shared_ptr<const std::string>(text, &**text), job.savedAt);
-        // Any other line is made here and written on the main thread in the same turn as the
-        // callback, just before it.
-        std::string line;
-        if (largeLine.valid())
-            largeLine.wait();
+        // as long; any other line is made here and written on the main thread.
+        if (text && text->size() > kConsoleLineWrittenInBackground)
+            consoleQueue().async(
+                [text = outcome.text, name = job.name, path = job.path, succeeded, status = outcome.statusCode] {
+                    DebugConsole::log(outcomeLine(succeeded, name, status, path, *text));
+                });
         else
-            line = outcomeLine(succeeded, job.name, reply.statusCode, job.path, *text);
-
-        DispatchQueue::main().async([self = std::move(self), text = std::move(text), json = std::move(json),
-                                     model = std::move(model), jsonContentType, isJson, status = reply.statusCode,
-                                     succeeded, line = std::move(line), success = std::move(success),
-                                     failure = std::move(failure)]() mutable {
-            if (!line.empty()) DebugConsole::log(line);
-            line = std::string();
-            self->statusCode_ = status;
-            self->text_ = std::move(text);
-            self->json_ = std::move(json);
-            self->jsonContentType_ = jsonContentType;
-            self->replyIsJson_ = isJson;
-            self->model_ = std::move(model);
-            Callback callback = succeeded ? std::move(success) : std::move(failure);
-            success = nullptr;
-            failure = nullptr;
-            if (callback) callback(self);
-            callback = nullptr;
-            // Held by nobody else, the request goes now; a large parsed reply is let go off the
-            // main thread.
-            if (self.use_count() == 1 && (self->json_ || self->model_))
-                DispatchQueue::global().async(
-                    [json = std::move(self->json_), model = std::move(self->model_)]() mutable {
-                        json.reset();
-                        model.reset();
-                    });
+            outcome.line = outcomeLine(succeeded, job.name, outcome.statusCode, job.path, text);
+        outcome.parsed = parseReply(text, contentType, job.maker);
+        if (cached && outcome.parsed.jsonContentType && outcome.parsed.isJson)
+            HttpReplyCache::storeInBackground(std::move(job.slot), std::move(job.key),
+                                              std::shared_ptr<const std::string>(outcome.text, &*text), job.savedAt);
+        // Through the console's queue, behind a large line, in the order the replies came.
+        consoleQueue().async([self = std::move(self), outcome = std::move(outcome), success = std::move(success),
+                              failure = std::move(failure)]() mutable {
+            Value leftover = std::move(outcome.parsed.leftover);
+            DispatchQueue::main().async([self = std::move(self), outcome = std::move(outcome),
+                                         success = std::move(success), failure = std::move(failure)]() mutable {
+                self->handOver(std::move(outcome), std::move(success), std::move(failure));
+            });
+            // What the Model left of the parsed reply goes here, after the hand-over.
         });
     });
+}
+
+void HttpRequest::handOver(Outcome outcome, Callback success, Callback failure) {
+    if (!outcome.line.empty()) DebugConsole::log(outcome.line);
+    outcome.line = std::string();
+    statusCode_ = outcome.statusCode;
+    text_ = std::move(outcome.text);
+    json_ = std::move(outcome.parsed.json);
+    jsonContentType_ = outcome.parsed.jsonContentType;
+    replyIsJson_ = outcome.parsed.isJson;
+    model_ = std::move(outcome.parsed.model);
+    Callback callback = outcome.succeeded ? std::move(success) : std::move(failure);
+    success = nullptr;
+    failure = nullptr;
+    if (callback) callback(shared_from_this());
+    callback = nullptr;
+    // Held by nobody else but the hand-over, the request goes now; a large parsed reply is let go
+    // off the main thread.
+    if (weak_from_this().use_count() == 1 && (json_ || model_))
+        DispatchQueue::global().async([json = std::move(json_), model = std::move(model_)]() mutable {
+            json.reset();
+            model.reset();
+        });
 }
 
 }  // namespace platform

@@ -17,13 +17,16 @@ namespace platform {
 // One call of the request layer: a path under the process-wide base URL, form arguments sent
 // as a POST, and an optional cache lifetime for its parsed reply. Subclasses answer the
 // questions; requests live in std::shared_ptr and are created and started on the main thread.
+// A subclass answers from any thread: its arguments are read off the main thread.
 //
-// A finished transfer's reply is decoded and parsed once, off the main thread, on the layer's
-// own background thread (one for all requests, so callbacks keep the order in which the
-// transfers finished), where its console line is also made; a reply to be cached is handed to
-// the cache's own writing thread. On the main thread, in one turn: the console line is written,
-// then the callback runs (the line of a reply of more than 64 KB is written on the layer's
-// thread, still before the callback).
+// Before sending, the arguments (a token among them is a digest, which opens libcrypto), the
+// cache check and the form encoding (which opens libcurl) are made on the layer's own queue, so
+// the main thread never opens a library for a request. A finished transfer's reply is decoded
+// and parsed once, off the main thread, on another queue of the layer's (one for all requests,
+// so callbacks keep the order in which the transfers finished), where its console line is also
+// made; a reply to be cached is handed to the cache's own writing thread. On the main thread, in
+// one turn: the console line is written, then the callback runs (the line of a reply of more
+// than 64 KB is written on a third queue beside the parse, still before the callback).
 class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 public:
     using Callback = std::function<void(const std::shared_ptr<HttpRequest>&)>;
@@ -45,8 +48,9 @@ public:
     // rather than piling up beside it. None by default.
     virtual std::set<std::string> argumentsStampedWithTheMoment() const { return {}; }
 
-    // Sends the request (or answers from the cache before returning). Exactly one callback runs,
-    // once, on the main thread; the layer holds the request until then and lets both go after.
+    // Sends the request, or answers from the cache. Exactly one callback runs, once, on the main
+    // thread in a later turn; the layer holds the request until then and lets both go after.
+    // Main thread only.
     void start(Callback success, Callback failure);
 
     // The reply body decoded in its declared character set (UTF-8 when none); none when no
@@ -90,6 +94,29 @@ public:
     // The cache slot: the same without the arguments stamped with the moment.
     std::string cacheSlot() const;
 
+    // Fills a Model from a parsed reply, taking its texts.
+    using ModelMaker = std::function<std::shared_ptr<void>(Value&)>;
+
+    // What the layer makes of a finished transfer's reply, with no side effect (no console, no
+    // cache, no callback), so it runs on any thread.
+    struct ParsedReply {
+        // The text parsed as a JSON object or array.
+        bool isJson = false;
+        // The content type is one of the JSON ones.
+        bool jsonContentType = false;
+        // The parsed reply when no Model was asked for; the Model when one was and it was made.
+        std::shared_ptr<const Value> json;
+        std::shared_ptr<void> model;
+        // What the Model left of the parsed reply: let go after the hand-over, off the main thread.
+        Value leftover;
+    };
+    // The body decoded in the declared character set (UTF-8 when none); none when the reply is
+    // incomplete or cannot be decoded.
+    static std::optional<std::string> decodedText(HttpReply reply);
+    // `text` parsed, and filled into a Model by `maker` when given.
+    static ParsedReply parseReply(const std::optional<std::string>& text, const std::string& contentType,
+                                  const ModelMaker& maker);
+
     // Tests: how many reply texts and stored replies the layer has parsed, and how many of
     // those parses ran on the main thread.
     struct ParseCounts {
@@ -99,11 +126,24 @@ public:
     static ParseCounts parseCountsForTesting();
 
 private:
-    // Fills a Model from a parsed reply, taking its texts.
-    using ModelMaker = std::function<std::shared_ptr<void>(Value&)>;
+    // What sending needs, made off the main thread.
+    struct Prepared {
+        std::string url;
+        std::string formBody;
+        std::string slot;  // the cache's, when the request has a cache lifetime
+        std::string key;
+        // A stored reply young enough to answer instead of a transfer.
+        std::shared_ptr<const std::string> storedText;
+    };
+    // How a finished transfer is handed from the parse to the main thread.
+    struct Outcome;
 
-    bool answerFromCache(const Callback& success);
-    void finish(HttpReply reply, Callback success, Callback failure);
+    Prepared prepare(double now) const;
+    std::shared_ptr<const std::string> freshStoredText(const std::string& slot, const std::string& key,
+                                                       double now) const;
+    void send(Prepared prepared, Callback success, Callback failure);
+    void finish(HttpReply reply, const Prepared& prepared, Callback success, Callback failure);
+    void handOver(Outcome outcome, Callback success, Callback failure);
     void loadStored(ModelMaker maker, std::function<void(std::shared_ptr<void>)> done) const;
     std::string keyWith(bool stamped) const;
     static std::shared_ptr<const std::optional<std::string>> noText();

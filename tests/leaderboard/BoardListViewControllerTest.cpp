@@ -293,7 +293,7 @@ TEST_F(BoardListTest, ScreenOpenedWithinTheSameSecondShowsTheStoredReply) {
     // The same second: the list request is answered from the cache, which brings no reply
     // text; the rows come from the stored reply, read off the main thread.
     screen = openScreen();
-    EXPECT_EQ(header()->state(), RivoPullToRefreshStateIdle);
+    ASSERT_TRUE(runUntil([this] { return header()->state() == RivoPullToRefreshStateIdle; }));
     ASSERT_TRUE(runUntil([this] { return screen->boardArray().size() == 4u; }));
     EXPECT_EQ(requests, 1);
     EXPECT_TRUE(toastTexts().empty());

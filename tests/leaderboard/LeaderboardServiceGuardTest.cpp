@@ -366,15 +366,15 @@ TEST_F(LeaderboardServiceGuardTest, SlowClientsDoNotStarveAListAndAreClosedAtThe
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_LT(waited, 1.5) << "the list waited behind the slow clients";
 
-    // Each slow client is closed once its request has taken longer than the deadline.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-    trickling = false;
-    trickle.join();
+    // Each slow client, still trickling, is closed once its request has taken longer than the
+    // deadline: waited for on each connection in turn.
     int closed = 0;
     for (auto& c : slow) {
-        c->receive(1.0);
+        c->receive(30.0);
         closed += c->closedByService() ? 1 : 0;
     }
+    trickling = false;
+    trickle.join();
     EXPECT_EQ(closed, kSlow);
 }
 

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -153,12 +152,12 @@ TEST_F(LeaderboardServiceTest, UploadsAndPullsAfterTheServiceIsBackAreNotHeldBeh
     ASSERT_TRUE(
         runUntil([&] { return service_->repliesDelayed() == platform::HttpClient::kConnectionsPerHost; }, 10.0));
 
-    // It is back: an upload and a pull are answered within seconds, not after the hung ones' minute.
+    // It is back: once the hung ones are two seconds old, an upload and a pull are answered, not
+    // after the hung ones' minute (the clock moves no further).
     service_->setSwitches({});
-    auto started = std::chrono::steady_clock::now();
+    advance(platform::HttpClient::kStalledAfter);
     EXPECT_TRUE(upload("东部 晨曦", "甲", "300", "64"));
     EXPECT_FALSE(board().empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(*hungDone, 0) << "the six still hang";
 
     service_.reset();  // ends the hung replies

@@ -14,6 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/HttpReplyCache.h"
 #include "platform/media/AudioSink.h"
 #include "platform/sdk/PushService.h"
@@ -116,6 +117,7 @@ void ScopedTestEnvironment::resetSharedState() {
 
     platform::RatingPrompt::resetSharedInstanceForTesting();
     platform::RequestConfig::resetForTesting();
+    platform::HttpClient::shared().resetForTesting();
     platform::WeChatApi::resetForTesting();
     platform::WeiboSDK::resetForTesting();
     platform::PushService::resetForTesting();

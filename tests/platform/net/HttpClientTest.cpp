@@ -1,3 +1,5 @@
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,18 +14,18 @@
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/HttpClient.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/LocalTcpListener.h"
+#include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
 
 using platform::CurlTransfer;
 using platform::HttpClient;
 using platform::HttpReply;
 using velmora::test::LocalHttpServer;
+using velmora::test::LocalTcpListener;
+using velmora::test::ResourceOverlay;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The replies of posts, filled on the main thread; shared with callbacks that may outlive a test.
 struct Replies {
@@ -42,14 +44,22 @@ protected:
         for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
     }
 
-    // Posts to `path` on the server; the reply lands in replies_->replies[index].
-    std::size_t post(const std::string& path) {
+    // Posts to `path` on the server, with `timeout` seconds when given; the reply lands in
+    // replies_->replies[index].
+    std::size_t post(const std::string& path, std::optional<double> timeout = std::nullopt) {
+        return postTo(server_.url(path), timeout);
+    }
+    std::size_t postTo(const std::string& url, std::optional<double> timeout = std::nullopt) {
+        if (timeout)
+            ResourceOverlay::setInfo(home() + "/info.json",
+                                     platform::Value(platform::ValueMap{{"HTTPRequestTimeout", *timeout}}));
         const std::size_t index = replies_->replies.size();
         replies_->replies.emplace_back();
-        HttpClient::shared().post(server_.url(path), "a=1", [replies = replies_, index](HttpReply reply) {
+        HttpClient::shared().post(url, "a=1", [replies = replies_, index](HttpReply reply) {
             replies->allOnMainThread = replies->allOnMainThread && platform::RunLoop::isMainThread();
             replies->replies[index] = std::move(reply);
         });
+        if (timeout) ResourceOverlay::clear();
         return index;
     }
     const std::optional<HttpReply>& reply(std::size_t index) const { return replies_->replies[index]; }
@@ -69,6 +79,7 @@ protected:
 
     void TearDown() override {
         CurlTransfer::refuseOptionForTesting(std::nullopt);
+        ResourceOverlay::clear();
         release();
         // Transfers that hung end now; their callbacks run before the next test.
         runUntil([&] { return replies_->count() == static_cast<int>(replies_->replies.size()); }, 10.0);
@@ -85,50 +96,86 @@ protected:
 };
 
 TEST_F(HttpClientTest, SixHungRequestsHoldALaterOneBackForTwoSecondsAtMost) {
+    useManualClock();
     hangFirst("/board/user/register.json", HttpClient::kConnectionsPerHost);
     for (int i = 0; i < HttpClient::kConnectionsPerHost; ++i) post("/board/user/register.json");
     ASSERT_TRUE(runUntil([&] { return arrived_ == HttpClient::kConnectionsPerHost; }, 10.0))
         << arrived_ << " of the hanging requests arrived";
 
-    // The service answers again: the seventh gets through while the six still hang.
-    auto sent = Clock::now();
-    std::size_t seventh = post("/board/user/register.json");
+    // One whose time runs out before the six stall is never sent.
+    const std::size_t expiring = post("/board/user/register.json", 1.5);
+    advance(1.5);
+    ASSERT_TRUE(runUntil([&] { return reply(expiring).has_value(); }, 10.0));
+    const std::string expected =
+        "HTTP request to " + server_.url("/board/user/register.json") + " not sent: timed out waiting for a connection";
+    EXPECT_EQ(reply(expiring)->error, expected);
+    EXPECT_FALSE(reply(expiring)->complete);
+    EXPECT_TRUE(logged(expected));
+
+    // The service answers again: once the six are two seconds old, the next one gets through
+    // while they still hang.
+    const std::size_t seventh = post("/board/user/register.json");
+    advance(HttpClient::kStalledAfter - 1.5);
     ASSERT_TRUE(runUntil([&] { return reply(seventh).has_value(); }, 20.0));
-    EXPECT_LT(secondsSince(sent), HttpClient::kStalledAfter + 1.5);
     EXPECT_TRUE(reply(seventh)->complete) << reply(seventh)->error;
     EXPECT_EQ(reply(seventh)->statusCode, 200);
-    EXPECT_EQ(replies_->count(), 1) << "the six still hang";
+    EXPECT_EQ(replies_->count(), 2) << "the six still hang";
+    EXPECT_EQ(arrived_, HttpClient::kConnectionsPerHost + 1) << "the expired one never arrived";
 
     // The six are older than two seconds now: the next one is not held back at all.
-    server_.post("/board/user/list.json", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content(R"({"list":[]})", "application/json");
-    });
-    sent = Clock::now();
-    std::size_t eighth = post("/board/user/list.json");
+    const std::size_t eighth = post("/board/user/register.json");
     ASSERT_TRUE(runUntil([&] { return reply(eighth).has_value(); }, 20.0));
-    EXPECT_LT(secondsSince(sent), 1.5);
     EXPECT_EQ(reply(eighth)->statusCode, 200);
 
     release();
-    ASSERT_TRUE(runUntil([&] { return replies_->count() == 8; }, 10.0));
-    for (const auto& r : replies_->replies) EXPECT_TRUE(r->complete && r->statusCode == 200) << r->error;
+    ASSERT_TRUE(runUntil([&] { return replies_->count() == 9; }, 10.0));
+    for (std::size_t i = 0; i < replies_->replies.size(); ++i)
+        if (i != expiring) {
+            EXPECT_TRUE(reply(i)->complete && reply(i)->statusCode == 200) << reply(i)->error;
+        }
     EXPECT_TRUE(replies_->allOnMainThread);
 }
 
 TEST_F(HttpClientTest, AHostThatHangsGetsSixMoreRequestsEveryTwoSecondsNotAFlood) {
+    useManualClock();
     hangFirst("/board/user/register.json", 1000);  // every request hangs
-    const int posted = 3 * HttpClient::kConnectionsPerHost;
-    for (int i = 0; i < posted; ++i) post("/board/user/register.json");
-    ASSERT_TRUE(runUntil([&] { return arrived_ == HttpClient::kConnectionsPerHost; }, 10.0));
-    auto firstSix = Clock::now();
-    runUntil([] { return false; }, HttpClient::kStalledAfter / 2);
-    EXPECT_EQ(arrived_, HttpClient::kConnectionsPerHost) << "the first six are not stalled yet";
-    // Once they are, six more go out, and only six until those stall in turn.
-    ASSERT_TRUE(runUntil([&] { return arrived_ == 2 * HttpClient::kConnectionsPerHost; }, 10.0));
-    EXPECT_GT(secondsSince(firstSix), HttpClient::kStalledAfter * 0.75);
-    runUntil([] { return false; }, HttpClient::kStalledAfter / 2);
-    EXPECT_EQ(arrived_, 2 * HttpClient::kConnectionsPerHost);
+    const int rounds = 3;
+    for (int i = 0; i < rounds * HttpClient::kConnectionsPerHost; ++i) post("/board/user/register.json");
+    for (int round = 1; round <= rounds; ++round) {
+        if (round > 1) advance(HttpClient::kStalledAfter);
+        const int sent = round * HttpClient::kConnectionsPerHost;
+        ASSERT_TRUE(runUntil([&] { return arrived_ >= sent; }, 10.0)) << arrived_ << " in round " << round;
+        EXPECT_EQ(arrived_, sent) << "round " << round;
+    }
     EXPECT_EQ(replies_->count(), 0);
+}
+
+TEST_F(HttpClientTest, AtMostSixtyFourTransfersRunInAll) {
+    // Connections that are never accepted: the requests go out and hang in the listen queue.
+    const int cap = HttpClient::kMaximumConnections;
+    LocalTcpListener listener(2 * cap);
+    useManualClock();
+    const std::string url = "http://127.0.0.1:" + std::to_string(listener.port()) + "/board/user/register.json";
+    for (int i = 0; i < cap; ++i) postTo(url);
+    // Six go out every two seconds; by then all 64 have gone and the last posted still waits,
+    // until its time runs out: it is never sent.
+    const std::size_t last = postTo(url, 21.0);
+    for (int elapsed = 0; elapsed < 20; elapsed += 2) advance(HttpClient::kStalledAfter);
+    std::vector<int> accepted;
+    while (static_cast<int>(accepted.size()) < cap) {
+        const int fd = listener.accept(10.0);
+        ASSERT_GE(fd, 0) << accepted.size() << " connections came";
+        accepted.push_back(fd);
+    }
+    advance(1.0);
+    ASSERT_TRUE(runUntil([&] { return reply(last).has_value(); }, 10.0));
+    EXPECT_EQ(reply(last)->error, "HTTP request to " + url + " not sent: timed out waiting for a connection");
+    EXPECT_EQ(replies_->count(), 1);
+
+    // The hung ones end when the listener goes.
+    listener.close();
+    for (int fd : accepted) ::shutdown(fd, SHUT_RDWR);
+    ASSERT_TRUE(runUntil([&] { return replies_->count() == cap + 1; }, 30.0));
 }
 
 TEST_F(HttpClientTest, ABurstReachesAHostSixAtATime) {
@@ -171,7 +218,8 @@ TEST_F(HttpClientTest, ARedirectIsAFailedReplyAndIsNotFollowed) {
 
 TEST_F(HttpClientTest, ABodyBeyondTheCapFailsTheReply) {
     server_.post("/board/huge.json", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content(std::string(HttpClient::kMaximumBodySize + 1, ' '), "application/json");
+        // A type the local server does not compress: compressing 16 MB takes it long on a loaded machine.
+        r.set_content(std::string(HttpClient::kMaximumBodySize + 1, ' '), "application/octet-stream");
     });
     std::size_t huge = post("/board/huge.json");
     ASSERT_TRUE(runUntil([&] { return reply(huge).has_value(); }, 20.0));

@@ -1,6 +1,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -348,7 +349,7 @@ protected:
     }
 };
 
-TEST_F(HttpCacheTest, AStoredReplyAnswersBeforeStartReturnsWithinItsLifetime) {
+TEST_F(HttpCacheTest, AStoredReplyAnswersWithoutATransferWithinItsLifetime) {
     ASSERT_EQ(send(cached()).successes, 1);
     ASSERT_EQ(transfers_, 1);
 
@@ -358,7 +359,8 @@ TEST_F(HttpCacheTest, AStoredReplyAnswersBeforeStartReturnsWithinItsLifetime) {
         auto hit = cached();
         bool answered = false;
         hit->start([&](const std::shared_ptr<HttpRequest>&) { answered = true; }, nullptr);
-        EXPECT_TRUE(answered) << age;
+        EXPECT_FALSE(answered) << "in a later turn";
+        EXPECT_TRUE(runUntil([&] { return answered; })) << age;
         EXPECT_EQ(transfers_, 1);
         EXPECT_FALSE(hit->responseText());
         EXPECT_TRUE(hit->responseJson()["list"].isArray());
@@ -533,39 +535,69 @@ TEST_F(HttpRequestTest, AskedForAModelTheLayerFillsItBeforeTheCallback) {
 }
 
 TEST_F(HttpRequestTest, CallbacksComeInTheOrderTheTransfersFinished) {
-    // The first reply is by far the largest, so its parse takes longest; each later one goes
-    // out half a second after the one before, so the transfers finish in the order started.
-    // Shared with the server's threads, which may outlive a failed assertion.
-    auto answered = std::make_shared<std::atomic<int>>(0);
-    server_.post("/board/user/test.json", [answered](const httplib::Request& q, httplib::Response& r) {
+    // The first reply is by far the largest, so its parse takes longest. The others are answered
+    // only once that parse has begun (its transfer has finished), and come in while it runs.
+    auto answerTheRest = std::make_shared<std::promise<void>>();
+    std::shared_future<void> rest = answerTheRest->get_future().share();
+    server_.post("/board/user/test.json", [rest](const httplib::Request& q, httplib::Response& r) {
         const int n = std::stoi(q.get_param_value("n"));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (answered->load() < n && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (n > 0) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (n > 0) rest.wait_for(std::chrono::seconds(30));
         // A type the local server does not compress, so the reply goes out as soon as it is made.
         r.set_content(n == 0 ? listReply(1 << 20) : "{}", "application/octet-stream");
-        ++*answered;
     });
+    const long parsesBefore = HttpRequest::parseCountsForTesting().total;
     std::vector<int> order;
     for (int n = 0; n < 4; ++n)
         std::make_shared<TestRequest>(TestRequest::Arguments{{"n", std::to_string(n)}})
             ->start([&order, n](const auto&) { order.push_back(n); }, [&order](const auto&) { order.push_back(-1); });
-    // Every transfer ends while the main thread does not turn its loop; then the replies are
-    // handed on in that order, the large one first.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (answered->load() < 4 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(answered->load(), 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last reply's bytes arrive
+    EXPECT_TRUE(runUntil([&] { return HttpRequest::parseCountsForTesting().total > parsesBefore; }));
+    answerTheRest->set_value();
     ASSERT_TRUE(runUntil([&] { return order.size() == 4; }));
+    EXPECT_EQ(order.front(), 0) << "the large reply, whose transfer finished first, comes first";
+    std::sort(order.begin(), order.end());
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(HttpRequestTest, TheParseOfAReplyTellsJsonFromTheRestAndFillsAModel) {
+    struct Case {
+        std::optional<std::string> text;
+        std::string contentType;
+        bool isJson;
+        bool jsonContentType;
+    };
+    const Case cases[] = {
+        {R"({"list":[]})", "application/json; charset=utf-8", true, true},
+        {"[1,2]", "text/html", true, false},
+        {R"("only a string")", "text/json", false, true},
+        {"{broken", "text/javascript", false, true},
+        {std::nullopt, "application/json", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.value_or("(none)") + " as " + c.contentType);
+        const auto reply = HttpRequest::parseReply(c.text, c.contentType, nullptr);
+        EXPECT_EQ(reply.isJson, c.isJson);
+        EXPECT_EQ(reply.jsonContentType, c.jsonContentType);
+        EXPECT_EQ(reply.json != nullptr, c.isJson);
+        EXPECT_FALSE(reply.model);
+    }
+
+    // Asked for a Model, the parsed reply goes into it and none is kept beside it.
+    HttpRequest::ModelMaker maker = [](Value& json) -> std::shared_ptr<void> {
+        auto model = platform::JsonModel::modelFromValue<Entries>(std::move(json));
+        return model ? std::make_shared<Entries>(std::move(*model)) : nullptr;
+    };
+    const auto mapped = HttpRequest::parseReply(std::string(R"({"list":[{},{}]})"), "application/json", maker);
+    ASSERT_TRUE(mapped.model);
+    EXPECT_EQ(std::static_pointer_cast<Entries>(mapped.model)->count, 2);
+    EXPECT_FALSE(mapped.json);
+    EXPECT_TRUE(mapped.isJson);
 }
 
 TEST_F(HttpCacheTest, AnEntryIsTheReplyAsItCameAboutItsOwnSize) {
     const std::string body = listReply(1 << 20);
     answer({200, "application/json", body});
-    ASSERT_EQ(send(cached()).successes, 1);
+    // The local server compresses a megabyte of JSON with brotli: seconds on a loaded machine.
+    ASSERT_EQ(send(cached(), 120.0).successes, 1);
     platform::HttpReplyCache::waitUntilWritten();
     std::size_t files = 0;
     const std::uintmax_t bytes = folderBytes(platform::HttpReplyCache::directory(), &files);
@@ -667,7 +699,7 @@ TEST_F(HttpCacheTest, AnEntryOfTheEarlierFormIsStillRead) {
     bool answered = false;
     auto hit = cached();
     hit->start([&](const std::shared_ptr<HttpRequest>&) { answered = true; }, nullptr);
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(runUntil([&] { return answered; }));
     EXPECT_EQ(transfers_, 0);
     EXPECT_EQ(*hit->responseJson()["list"].array()->at(0).text(), "earlier");
 }
