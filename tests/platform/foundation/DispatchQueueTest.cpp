@@ -153,7 +153,7 @@ TEST_F(DispatchQueueTest, AsyncAfterHandsTheBlockToTheQueueOnTheRunLoopsClock) {
     DispatchQueue queue{"velmora-later"};
     std::mutex mutex;
     std::vector<std::string> ran;
-    auto record = [&](std::string what) {
+    auto record = [&](const std::string& what) {
         return [&, what] {
             std::lock_guard lock(mutex);
             ran.push_back(queue.isCurrent() ? what : what + " off the queue");
