@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <set>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Check.h"
@@ -14,17 +17,25 @@
 namespace platform {
 
 struct DispatchQueue::State {
-    const char* name;
-    unsigned width;
+    std::string name;
+    unsigned width = 1;
     std::mutex mutex;
     std::condition_variable ready;
     std::condition_variable idle;
-    std::deque<std::function<void()>> blocks;
+    std::deque<std::pair<std::uint64_t, std::function<void()>>> blocks;  // with their order of arrival
+    std::set<std::uint64_t> running;
     std::uint64_t handedIn = 0;
-    std::uint64_t done = 0;
     unsigned threads = 0;
-    unsigned busy = 0;  // threads running a block
+    bool queueGone = false;  // threads end once nothing is left
     std::vector<std::thread::id> ids;
+
+    // The first block handed in that has not yet finished, or the next to come.
+    std::uint64_t oldestUnfinished() const {
+        std::uint64_t oldest = handedIn + 1;
+        if (!blocks.empty()) oldest = blocks.front().first;
+        if (!running.empty()) oldest = std::min(oldest, *running.begin());
+        return oldest;
+    }
 };
 
 void DispatchQueue::enqueue(const std::shared_ptr<State>& state, std::function<void()> block) {
@@ -35,10 +46,10 @@ void DispatchQueue::enqueue(const std::shared_ptr<State>& state, std::function<v
     bool startThread = false;
     {
         std::lock_guard lock(state->mutex);
-        state->blocks.push_back(std::move(block));
-        ++state->handedIn;
+        state->blocks.emplace_back(++state->handedIn, std::move(block));
         // A thread that is idle or just starting takes the block; otherwise one more starts.
-        if (state->blocks.size() > state->threads - state->busy && state->threads < state->width) {
+        const auto free = state->threads - static_cast<unsigned>(state->running.size());
+        if (state->blocks.size() > free && state->threads < state->width) {
             ++state->threads;
             startThread = true;
         }
@@ -58,11 +69,19 @@ DispatchQueue& DispatchQueue::global() {
 }
 
 DispatchQueue::DispatchQueue(const char* name, unsigned width) : state_(std::make_shared<State>()) {
-    state_->name = name;
+    // The system refuses a longer thread name outright.
+    state_->name = std::string(name).substr(0, 15);
     state_->width = width == 0 ? 1 : width;
 }
 
-DispatchQueue::~DispatchQueue() = default;
+DispatchQueue::~DispatchQueue() {
+    if (!state_) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->queueGone = true;
+    }
+    state_->ready.notify_all();
+}
 
 void DispatchQueue::async(std::function<void()> block) const { enqueue(state_, std::move(block)); }
 
@@ -81,8 +100,10 @@ void DispatchQueue::asyncAfter(double seconds, std::function<void()> block) cons
 void DispatchQueue::waitUntilIdle() const {
     VELMORA_CHECK(!isMain() && !isCurrent());
     std::unique_lock lock(state_->mutex);
+    // Blocks of a concurrent queue finish out of order: a later one done says nothing of an
+    // earlier one still running.
     const std::uint64_t target = state_->handedIn;
-    state_->idle.wait(lock, [this, target] { return state_->done >= target; });
+    state_->idle.wait(lock, [this, target] { return state_->oldestUnfinished() > target; });
 }
 
 bool DispatchQueue::isCurrent() const {
@@ -92,29 +113,24 @@ bool DispatchQueue::isCurrent() const {
 }
 
 void DispatchQueue::work(const std::shared_ptr<State>& state) {
-    pthread_setname_np(pthread_self(), state->name);
-    {
-        std::lock_guard lock(state->mutex);
-        state->ids.push_back(std::this_thread::get_id());
-    }
+    pthread_setname_np(pthread_self(), state->name.c_str());
+    std::unique_lock lock(state->mutex);
+    state->ids.push_back(std::this_thread::get_id());
     for (;;) {
-        std::function<void()> block;
-        {
-            std::unique_lock lock(state->mutex);
-            state->ready.wait(lock, [&state] { return !state->blocks.empty(); });
-            ++state->busy;
-            block = std::move(state->blocks.front());
-            state->blocks.pop_front();
-        }
+        state->ready.wait(lock, [&state] { return !state->blocks.empty() || state->queueGone; });
+        if (state->blocks.empty()) break;
+        auto [seq, block] = std::move(state->blocks.front());
+        state->blocks.pop_front();
+        state->running.insert(seq);
+        lock.unlock();
         block();
         block = nullptr;  // what the block held goes here, on this thread
-        {
-            std::lock_guard lock(state->mutex);
-            --state->busy;
-            ++state->done;
-        }
+        lock.lock();
+        state->running.erase(seq);
         state->idle.notify_all();
     }
+    --state->threads;
+    state->ids.erase(std::find(state->ids.begin(), state->ids.end(), std::this_thread::get_id()));
 }
 
 std::shared_ptr<DispatchSourceTimer> DispatchSourceTimer::create(DispatchQueue& queue) {
@@ -175,7 +191,7 @@ void DispatchSourceTimer::schedule() {
 void DispatchSourceTimer::tick() {
     if (isCancelled()) return;
     RunLoop::main().beginBackgroundWork();
-    queue_.async([self = shared_from_this()] {
+    DispatchQueue::enqueue(queue_, [self = shared_from_this()] {
         {
             // One tick at a time, as a source delivers them.
             std::lock_guard tickLock(self->tickMutex_);

@@ -11,10 +11,10 @@ class Timer;
 
 // The one way work leaves the main thread and comes back to it. The main queue runs its blocks
 // on the main run loop, in the order they came; every other queue has threads of its own, named
-// for debuggers and profilers, started with its first block and never joined. A serial queue
-// (width 1) runs one block at a time in the order they came; a concurrent one runs up to `width`
-// at once. The threads share the queue's state with the queue object, so a queue may be
-// destroyed (at exit, say) while its threads still run: they finish what they hold and idle.
+// for debuggers and profilers, started as blocks come and never joined. A serial queue (width 1)
+// runs one block at a time in the order they came; a concurrent one runs up to `width` at once.
+// The threads share the queue's state with the queue object, so a queue may be destroyed (at
+// exit, say) while its threads still run: they finish every block handed in, then end.
 class DispatchQueue {
 public:
     // Blocks on the main run loop; safe to hand to from any thread.
@@ -22,7 +22,7 @@ public:
     // Four threads for short work of any kind (`velmora-global`).
     static DispatchQueue& global();
 
-    // `name` (at most 15 bytes) names each thread.
+    // `name` names each thread; the system keeps its first 15 bytes.
     explicit DispatchQueue(const char* name, unsigned width = 1);
     ~DispatchQueue();
     DispatchQueue(const DispatchQueue&) = delete;
@@ -34,14 +34,16 @@ public:
     // Hands the block to the queue after a delay on the main run loop's clock, so a manual clock
     // drives it in tests.
     void asyncAfter(double seconds, std::function<void()> block) const;
-    // Waits until every block handed in before the call has run. Not from the queue's own
-    // threads; the main queue is awaited with RunLoop::runUntil instead.
+    // Waits until every block handed in before the call has run and been released, however many
+    // came later. Not from the queue's own threads; the main queue is awaited with
+    // RunLoop::runUntil instead.
     void waitUntilIdle() const;
     // Whether the caller runs on one of the queue's threads (for the main queue, the main thread).
     bool isCurrent() const;
     bool isMain() const { return state_ == nullptr; }
 
 private:
+    friend class DispatchSourceTimer;
     struct State;
     DispatchQueue() = default;  // the main queue
     static void enqueue(const std::shared_ptr<State>& state, std::function<void()> block);
@@ -65,11 +67,11 @@ public:
     bool isCancelled() const;
 
 private:
-    explicit DispatchSourceTimer(DispatchQueue& queue) : queue_(queue) {}
+    explicit DispatchSourceTimer(const DispatchQueue& queue) : queue_(queue.state_) {}
     void schedule();
     void tick();
 
-    DispatchQueue& queue_;
+    std::shared_ptr<DispatchQueue::State> queue_;  // the queue's state: the source may outlive the queue
     double start_ = 0;
     double interval_ = 0;
     std::function<void()> handler_;

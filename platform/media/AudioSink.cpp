@@ -22,20 +22,27 @@ AudioSink& AudioSink::shared() {
 }
 
 AudioSink::~AudioSink() {
-    if (opener_.joinable()) opener_.join();
+    queue_.waitUntilIdle();
     if (device_) sdl_->CloseAudioDevice(device_);
     if (sdlStarted_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void AudioSink::open() {
-    std::lock_guard lock(mutex_);
-    if (state_ != State::Closed) return;
-    if (const char* mode = std::getenv("VELMORA_AUDIO"); mode && std::string_view(mode) == "none") {
-        state_ = State::Silent;
-        return;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != State::Closed) return;
+        if (const char* mode = std::getenv("VELMORA_AUDIO"); mode && std::string_view(mode) == "none") {
+            state_ = State::Silent;
+            return;
+        }
+        state_ = State::Opening;
     }
-    state_ = State::Opening;
-    opener_ = std::thread([this] { openDevice(); });
+    queue_.async([this] { openDevice(); });
+}
+
+void AudioSink::setBeforeDeviceRunsForTesting(std::function<void(bool idle)> hook) {
+    std::lock_guard lock(mutex_);
+    beforeDeviceRuns_ = std::move(hook);
 }
 
 AudioSink::State AudioSink::state() const {
@@ -84,22 +91,31 @@ void AudioSink::openDevice(const SdlLibrary& sdl) {
         device_ = device;
         state_ = State::Audible;
     }
-    updateDeviceRunning();
+    runDeviceWhilePlaying();
 }
 
 void AudioSink::updateDeviceRunning() {
-    // The device runs only while something plays, so an idle application costs no CPU. Called
-    // without the lock held: SDL takes the device lock, which the fill callback holds while it
-    // waits for ours.
+    // Every change of the voices is followed, in order on the queue, by a look at them that is
+    // at least as new: whatever ran before, the last word on the device is the latest state.
+    queue_.async([this] { runDeviceWhilePlaying(); });
+}
+
+void AudioSink::runDeviceWhilePlaying() {
+    // The device runs only while something plays, so an idle application costs no CPU. SDL is
+    // called without our lock held: it takes the device lock, which the fill callback holds
+    // while it waits for ours.
     SDL_AudioDeviceID device;
     const SdlLibrary* sdl;
     bool idle;
+    std::function<void(bool)> hook;
     {
         std::lock_guard lock(mutex_);
         device = device_;
         sdl = sdl_;
         idle = voices_.empty();
+        hook = beforeDeviceRuns_;
     }
+    if (hook) hook(idle);
     if (device) sdl->PauseAudioDevice(device, idle ? 1 : 0);
 }
 

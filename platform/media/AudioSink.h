@@ -2,14 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/media/AudioDecoder.h"
 
 namespace platform {
@@ -18,9 +19,9 @@ class SdlLibrary;
 
 // The sound output: an SDL2 audio device that mixes the voices of every playing sound.
 // Without a device (VELMORA_AUDIO=none, SDL's audio failing, no output device) it stays
-// silent and ignores voices; players keep their own time either way. Opening happens on a
-// thread of its own and the device's callback only takes a short lock, so nothing here
-// blocks the main thread.
+// silent and ignores voices; players keep their own time either way. Opening the device and
+// pausing or resuming it happen in turn on a queue of the sink's own, and the device's callback
+// only takes a short lock, so nothing here blocks the main thread.
 class AudioSink {
 public:
     using VoiceId = std::uint64_t;
@@ -54,8 +55,13 @@ public:
     // Every voice not yet stopped, oldest first.
     std::vector<std::pair<VoiceId, VoiceStats>> voices() const;
 
+    // Tests: called on the sink's queue once it has read whether anything plays and before it
+    // pauses or resumes the device, with what it read.
+    void setBeforeDeviceRunsForTesting(std::function<void(bool idle)> hook);
+
 private:
     void updateDeviceRunning();
+    void runDeviceWhilePlaying();
     struct Voice {
         std::shared_ptr<const PcmBuffer> pcm;
         std::size_t frame = 0;
@@ -74,10 +80,11 @@ private:
     State state_ = State::Closed;
     std::map<VoiceId, Voice> voices_;
     VoiceId nextId_ = 1;
-    std::thread opener_;
+    std::function<void(bool idle)> beforeDeviceRuns_;
     const SdlLibrary* sdl_ = nullptr;  // set with device_
     std::uint32_t device_ = 0;
     bool sdlStarted_ = false;
+    DispatchQueue queue_{"velmora-audio"};  // the device's opening and every pause or resume, in order
 };
 
 }  // namespace platform

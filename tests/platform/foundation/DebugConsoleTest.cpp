@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
 #include "tests/support/VelmoraTest.h"
 
@@ -106,6 +108,60 @@ TEST_F(DebugConsoleTest, EachLogIsOneLineOfVisibleText) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << "control byte " << int(byte);
     }
+}
+
+TEST_F(DebugConsoleTest, LinesFromManyThreadsArriveWholeAndOnceEach) {
+    constexpr int kWriters = 8;
+    constexpr int kLines = 40;
+    // Lines of a few kilobytes, each telling its writer and number, so a torn one shows.
+    auto text = [](int writer, int line) {
+        const auto length = static_cast<std::size_t>(1000 + (writer * kLines + line) * 53 % 9000);
+        return "writer " + std::to_string(writer) + " line " + std::to_string(line) + " " +
+               std::string(length, static_cast<char>('a' + writer)) + " end";
+    };
+    std::map<std::string, int> expected;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kLines; ++i) expected[text(w, i)] = 1;
+
+    // Standard error goes to a file while the writers run.
+    const std::string out = home() + "/stderr";
+    const int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    std::fflush(stderr);
+    const int savedStderr = ::dup(2);
+    ASSERT_GE(savedStderr, 0);
+    ::dup2(file, 2);
+    ::close(file);
+    DebugConsole::setQuiet(false);
+    DebugConsole::startCapture();
+    {
+        platform::DispatchQueue writers{"velmora-writers", kWriters};
+        for (int w = 0; w < kWriters; ++w)
+            writers.async([w, &text] {
+                for (int i = 0; i < kLines; ++i) DebugConsole::log(text(w, i));
+            });
+        writers.waitUntilIdle();
+    }
+    DebugConsole::setQuiet(true);
+    std::fflush(stderr);
+    ::dup2(savedStderr, 2);
+    ::close(savedStderr);
+
+    std::map<std::string, int> captured;
+    for (const auto& line : DebugConsole::captured()) ++captured[line];
+    EXPECT_TRUE(captured == expected) << captured.size() << " different lines captured";
+
+    auto written = platform::FileManager::contentsAtPath(out, 64 << 20);
+    ASSERT_TRUE(written);
+    std::map<std::string, int> shown;
+    std::size_t start = 0;
+    for (std::size_t feed; (feed = written->find('\n', start)) != std::string::npos; start = feed + 1) {
+        const std::string line = written->substr(start, feed - start);
+        const std::size_t at = line.find(" velmora: ");
+        ++shown[at == std::string::npos ? line : line.substr(at + 10)];
+    }
+    EXPECT_EQ(start, written->size()) << "every line ends in a line feed";
+    EXPECT_TRUE(shown == expected) << shown.size() << " different lines written";
 }
 
 }  // namespace

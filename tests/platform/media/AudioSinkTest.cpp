@@ -1,4 +1,6 @@
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/AudioPlayer.h"
@@ -46,6 +48,41 @@ TEST_F(AudioSinkTest, DummyDeviceTakesADecodedSoundToItsEnd) {
     EXPECT_GT(stats->peak, 8000);
     sink.stop(id);
     EXPECT_FALSE(sink.stats(id));
+}
+
+TEST_F(AudioSinkTest, AVoiceStartedWhileTheDeviceOpensIsHeard) {
+    // The opener is held after it has seen no voice and before it pauses the idle device; a
+    // voice starts meanwhile. Whatever order the two meet in, the device ends up running.
+    AudioSink sink;
+    std::mutex mutex;
+    std::condition_variable letGo;
+    int looks = 0;
+    bool openerHeld = false;
+    bool released = false;
+    std::optional<bool> openerSawIdle;
+    sink.setBeforeDeviceRunsForTesting([&](bool idle) {
+        std::unique_lock lock(mutex);
+        if (looks++ > 0) return;
+        openerSawIdle = idle;
+        openerHeld = true;
+        letGo.wait(lock, [&] { return released; });
+    });
+    sink.open();
+    const bool held = runUntil([&] {
+        std::lock_guard lock(mutex);
+        return openerHeld;
+    });
+    const auto id = sink.start(pcm, 0, -1);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+        letGo.notify_all();
+    }
+    ASSERT_TRUE(held);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(openerSawIdle, true);
+    EXPECT_TRUE(runUntil([&] { return sink.stats(id) && sink.stats(id)->framesConsumed > 0; }, 15.0));
+    sink.stop(id);
 }
 
 TEST_F(AudioSinkTest, EndlessVoiceRunsUntilStopped) {
