@@ -298,7 +298,7 @@ void ImagePickerController::pickFile(const std::string& path, PickDone done) {
     std::weak_ptr<ViewController> weak = weak_from_this();
     // Tests on a manual clock: moving it waits until the picture has been read and handed over.
     RunLoop::main().beginBackgroundWork();
-    pickQueue().async([weak, pick, path, pixels = screenPixels(), done = std::move(done)]() mutable {
+    pickQueue().async([weak, pick, path = path, pixels = screenPixels(), done = std::move(done)]() mutable {
         auto image = Image::imageWithContentsOfFile(path, pixels);
         DispatchQueue::main().async(
             [weak, pick, path = std::move(path), image = std::move(image), done = std::move(done)] {
