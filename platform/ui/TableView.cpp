@@ -157,8 +157,9 @@ void TableView::computeGeometry() {
 }
 
 // Rows lie one below the other, each starting where the one before ends, so those that reach
-// into the visible part are one run, found by bisection: a reload or a scroll costs the same for
-// 100,000 rows as for ten. Rows of no height inside the run are left to isVisible.
+// into the visible part are one run, found by bisection rather than by walking all rows (100,000
+// on a long leaderboard) at every scroll step. Rows of no height inside the run are left to
+// isVisible.
 std::pair<long, long> TableView::visibleRows(const SectionGeometry& g) const {
     const double top = contentOffset().y, bottom = top + bounds().height();
     const long rows = static_cast<long>(g.rowY.size());
