@@ -3,17 +3,23 @@
 // screen of thumbnails is (target under 1 s), the frames of the grid scrolling while thumbnails
 // arrive (target under 4 ms at 2x) and the peak memory of it all (target under 200 MB). Beside
 // them, in the same run: listing the folder, one full decode of one photo, one thumbnail decode
-// and frames scrolling back over thumbnails already cached.
+// and frames scrolling back over thumbnails already cached. Last, choosing a 64-megapixel
+// picture (an 8000 x 8000 interlaced PNG and a plain 8192 x 8192 one): the longest main-thread
+// turn from the pick until the crop screen is drawn (target at most 50 ms), beside the time the
+// picture takes to read.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <any>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +28,14 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/shell/Renderer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageCropViewController.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/BigPhoto.h"
+#include "tests/support/InterlacedPng.h"
 #include "tests/support/ScopedTestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -208,6 +218,105 @@ void BM_ThumbnailDecodeOfOnePhoto(benchmark::State& state) {
 }
 BENCHMARK(BM_ThumbnailDecodeOfOnePhoto)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
 
+// A 64-megapixel picture, smooth enough to stay under the picture file bound: a corner of a
+// phone photo enlarged. Written as an interlaced or a plain PNG; false when it could not be.
+bool writeHugePicture(const std::string& path, int side, bool interlaced) {
+    auto photo = platform::Image::imageWithContentsOfFile(gOriginals[0]);
+    if (!photo) return false;
+    auto huge = photo->regionScaled(platform::Rect(0, 0, 600, 600), side, side, 1.0);
+    if (!huge) return false;
+    const auto bytes = interlaced ? velmora::test::interlacedPng(*huge) : huge->pngRepresentation();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes.size() <= platform::Image::kMaxFileBytes && fs::file_size(path) == bytes.size();
+}
+
+// The settings screen's part of a pick: the picker goes, the crop screen comes.
+class CropOnPick : public platform::ImagePickerControllerDelegate {
+public:
+    std::shared_ptr<platform::NavigationController> navigation;
+    void didFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
+                                       const platform::ImagePickerMediaInfo& info) override {
+        picker.dismissViewControllerAnimated(false);
+        auto image =
+            std::any_cast<std::shared_ptr<platform::Image>>(info.at(platform::kImagePickerControllerOriginalImage));
+        navigation->pushViewController(
+            std::make_shared<platform::ImageCropViewController>(image, platform::ImageCropMode::Custom), false);
+    }
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override {
+        picker.dismissViewControllerAnimated(false);
+    }
+};
+
+struct Choice {
+    double longestTurnMs = -1;  // -1: the crop screen did not come
+    double untilCropMs = 0;
+    size_t turns = 0;
+};
+
+// A picture chosen in a picker on screen, as the player meets it: a frame every 1/60 s, each one
+// main-thread turn (the pick itself, then the run loop's work and a draw), until the crop screen
+// has been drawn.
+Choice choose(platform::Renderer& renderer, const std::string& path) {
+    Choice choice;
+    auto delegate = std::make_shared<CropOnPick>();
+    delegate->navigation =
+        std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
+    auto window = std::make_shared<platform::Window>();
+    window->setRootViewController(delegate->navigation);
+    window->makeKeyAndVisible();
+    auto picker = std::make_shared<platform::ImagePickerController>();
+    picker->setDelegate(delegate);
+    delegate->navigation->presentViewController(picker, false);
+    platform::markDisplayDirty();
+    renderer.renderScreen(*window);
+
+    // Shared with the pick, which may answer after a choice that timed out has returned.
+    auto answer = std::make_shared<std::optional<std::string>>();
+    auto next = Clock::now();
+    const auto started = Clock::now();
+    auto turn = [&](const std::function<void()>& work) {
+        std::this_thread::sleep_until(next);
+        next += std::chrono::microseconds(16667);
+        const auto begun = Clock::now();
+        work();
+        platform::markDisplayDirty();
+        renderer.renderScreen(*window);
+        choice.longestTurnMs = std::max(choice.longestTurnMs, msSince(begun));
+        ++choice.turns;
+    };
+    turn([&] { picker->pickFile(path, [answer](const std::string& outcome) { *answer = outcome; }); });
+    while (!*answer && msSince(started) < 30000) turn([] { platform::RunLoop::main().runOnce(0); });
+    const bool cropShown = *answer && (*answer)->empty() &&
+                           std::dynamic_pointer_cast<platform::ImageCropViewController>(
+                               delegate->navigation->topViewController()) != nullptr;
+    if (!cropShown) {
+        std::printf("picker: choosing %s failed: %s\n", path.c_str(), *answer ? (*answer)->c_str() : "no answer");
+        choice.longestTurnMs = -1;
+        return choice;
+    }
+    choice.untilCropMs = msSince(started);
+    return choice;
+}
+
+void reportChoice(platform::Renderer& renderer, const std::string& path, const char* what) {
+    const platform::Size screen{
+        platform::Screen::mainScreen().bounds().width() * platform::Screen::mainScreen().scale(),
+        platform::Screen::mainScreen().bounds().height() * platform::Screen::mainScreen().scale()};
+    const auto started = Clock::now();
+    const bool readable = platform::Image::imageWithContentsOfFile(path, screen) != nullptr;
+    const double read = msSince(started);
+    const Choice choice = readable ? choose(renderer, path) : Choice{};
+    if (choice.longestTurnMs < 0) {
+        std::printf("choose a 64 Mpx picture (%s): not measured\n", what);
+        return;
+    }
+    std::printf(
+        "choose a 64 Mpx picture (%s): longest main-thread turn %.1f ms (target <= 50 ms) over %zu frames, crop "
+        "screen drawn after %.0f ms; reading the picture alone %.0f ms\n",
+        what, choice.longestTurnMs, choice.turns, choice.untilCropMs, read);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,6 +373,14 @@ int main(int argc, char** argv) {
     std::printf(
         "the picker opened %d times and scrolled: peak memory %.0f MB (target < 200 MB), resident before %.0f MB\n",
         kOpenings, peak, residentBefore);
+
+    const std::string interlaced = home + "/huge-interlaced.png", plain = home + "/huge.png";
+    if (!writeHugePicture(interlaced, 8000, true) || !writeHugePicture(plain, 8192, false)) {
+        std::printf("picker: could not write the 64 Mpx pictures\n");
+        return 1;
+    }
+    reportChoice(renderer, interlaced, "8000 x 8000 interlaced PNG");
+    reportChoice(renderer, plain, "8192 x 8192 PNG");
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(home, ec);

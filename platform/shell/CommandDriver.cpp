@@ -279,8 +279,7 @@ void CommandDriver::pick(const std::string& argument, Done done) {
     if (!window) return done(error);
     auto picker = std::dynamic_pointer_cast<ImagePickerController>(window->frontViewController());
     if (!picker) return done("no image picker shown");
-    picker->pickFile(unquote(argument), &error);
-    done(error);
+    picker->pickFile(unquote(argument), done);  // answers once the picture is read
 }
 
 void CommandDriver::drag(const std::string& argument, Done done) {

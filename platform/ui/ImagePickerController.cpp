@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Check.h"
+#include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -53,6 +56,12 @@ bool startsAsPicture(const fs::path& path) {
     const ssize_t n = ::read(fd, head, sizeof head);
     ::close(fd);
     return n > 0 && Image::hasPictureSignature(head, static_cast<size_t>(n));
+}
+
+// Picked pictures are read here, one at a time: a 64-megapixel one takes over a second.
+DispatchQueue& pickQueue() {
+    static auto* queue = new DispatchQueue("velmora-pick");  // lives as long as the process
+    return *queue;
 }
 
 // What the picture must cover: the whole screen in pixels.
@@ -112,7 +121,27 @@ void ImagePickerController::loadView() {
     std::error_code ec;
     page->addSubview(files_.empty() ? makeEmptyFolderMessage(below, fs::is_directory(picturesDirectory(), ec))
                                     : makeGrid(below));
+    page->addSubview(makeReadingLabel(below));
     setView(page);
+}
+
+void ImagePickerController::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    setPicking(false);
+}
+
+std::shared_ptr<View> ImagePickerController::makeReadingLabel(Rect frame) {
+    constexpr double kWidth = 120, kHeight = 44;
+    readingLabel_ = View::make<Label>(Rect(frame.midX() - kWidth / 2, frame.midY() - kHeight / 2, kWidth, kHeight));
+    readingLabel_->setText(std::string(kReadingTitle));
+    readingLabel_->setTextAlignment(TextAlignment::Center);
+    readingLabel_->setTextColor(Color::whiteColor());
+    readingLabel_->setBackgroundColor(Color::white(0, 0.7f));
+    readingLabel_->layer().setCornerRadius(8);
+    readingLabel_->layer().setMasksToBounds(true);
+    readingLabel_->setFont(Font::systemFontOfSize(15));
+    readingLabel_->setHidden(true);
+    return readingLabel_;
 }
 
 std::shared_ptr<View> ImagePickerController::makeEmptyFolderMessage(Rect frame, bool folderExists) {
@@ -245,28 +274,66 @@ std::shared_ptr<ImageView> ImagePickerController::cellForFile(size_t index) cons
 }
 
 void ImagePickerController::tapped(size_t index) {
-    if (index >= files_.size() || pickFile(files_[index])) return;
-    auto alert = std::make_shared<AlertView>(std::string("无法读取这张图片"), std::nullopt,
-                                             std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
-    alert->show();
+    // A tap while a picture is read does nothing.
+    if (index >= files_.size() || picking_) return;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    pickFile(files_[index], [weak](const std::string& error) {
+        if (error.empty() || error == kClosedError || !weak.lock()) return;
+        auto alert = std::make_shared<AlertView>(std::string("无法读取这张图片"), std::nullopt,
+                                                 std::weak_ptr<AlertViewDelegate>(), std::string("确定"));
+        alert->show();
+    });
 }
 
-bool ImagePickerController::pickFile(const std::string& path, std::string* error) {
-    auto fail = [error](std::string reason) {
-        if (error) *error = std::move(reason);
-        return false;
+void ImagePickerController::pickFile(const std::string& path, PickDone done) {
+    VELMORA_CHECK(RunLoop::isMainThread());
+    auto fail = [&done](const std::string& reason) {
+        if (done) done(reason);
     };
+    if (picking_) return fail("a picture is being read already");
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return fail("no such file: " + path);
-    auto image = Image::imageWithContentsOfFile(path, screenPixels());
-    if (!image) return fail("not a readable PNG or JPEG picture: " + path);
+    setPicking(true);
+    const std::uint64_t pick = ++picks_;
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    // Tests on a manual clock: moving it waits until the picture has been read and handed over.
+    RunLoop::main().beginBackgroundWork();
+    pickQueue().async([weak, pick, path = path, pixels = screenPixels(), done = std::move(done)]() mutable {
+        auto image = Image::imageWithContentsOfFile(path, pixels);
+        DispatchQueue::main().async(
+            [weak, pick, path = std::move(path), image = std::move(image), done = std::move(done)] {
+                auto self = std::dynamic_pointer_cast<ImagePickerController>(weak.lock());
+                if (self && self->picking_ && self->picks_ == pick)
+                    self->finishPick(path, image, done);
+                else if (done)
+                    done(kClosedError);
+            });
+        RunLoop::main().endBackgroundWork();
+    });
+}
+
+void ImagePickerController::finishPick(const std::string& path, const std::shared_ptr<Image>& image,
+                                       const PickDone& done) {
+    setPicking(false);
+    if (!image) {
+        if (done) done("not a readable PNG or JPEG picture: " + path);
+        return;
+    }
+    std::error_code ec;
     ImagePickerMediaInfo info{{kImagePickerControllerOriginalImage, image},
                               {kImagePickerControllerReferenceURL, fs::absolute(path, ec).string()}};
     if (auto delegate = delegate_.lock()) delegate->didFinishPickingMediaWithInfo(*this, info);
-    return true;
+    if (done) done("");
+}
+
+void ImagePickerController::setPicking(bool picking) {
+    picking_ = picking;
+    if (readingLabel_) readingLabel_->setHidden(!picking);
 }
 
 void ImagePickerController::cancel() {
+    VELMORA_CHECK(RunLoop::isMainThread());
+    setPicking(false);
     if (auto delegate = delegate_.lock()) delegate->imagePickerControllerDidCancel(*this);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,10 +39,16 @@ public:
 
     // The offered files, newest first (known once the view has loaded).
     const std::vector<std::string>& offeredFiles() const { return files_; }
-    // Picks a file (a grid tap, or the driver's `pick FILE`): the delegate hears of the picture.
-    // A file that is no readable picture gives the reason and tells the delegate nothing.
-    bool pickFile(const std::string& path, std::string* error = nullptr);
-    // The "取消" button.
+    // How a pick ended: empty when the delegate has the picture, else why it has none.
+    using PickDone = std::function<void(const std::string& error)>;
+    // Picks a file (a grid tap, or the driver's `pick FILE`). The picture is read off the main
+    // thread while the picker stays, saying that it reads; then the delegate hears of the
+    // picture, and `done` of the outcome. A file that is no readable picture gives the reason
+    // and tells the delegate nothing; so does a pick while another is being read, and one whose
+    // picker is closed or let go before its picture was read (kClosedError). Main thread only.
+    void pickFile(const std::string& path, PickDone done = {});
+    bool isPicking() const { return picking_; }
+    // The "取消" button. A picture still being read is dropped.
     void cancel();
 
     // The grid (none when nothing is offered), the cell of an offered file while it is on
@@ -49,12 +57,17 @@ public:
     std::shared_ptr<ImageView> cellForFile(size_t index) const;
     std::shared_ptr<Label> emptyFolderLabel() const { return emptyLabel_; }
     std::shared_ptr<ThumbnailLoader> thumbnailLoader() const { return loader_; }
+    // Shown over the grid while a picked picture is read.
+    std::shared_ptr<Label> readingLabel() const { return readingLabel_; }
 
     void loadView() override;
+    void viewWillDisappear(bool animated) override;
     std::string className() const override { return "ImagePickerController"; }
 
     static constexpr const char* kCancelTitle = "取消";
     static constexpr const char* kUnreadableTitle = "无法读取";
+    static constexpr const char* kReadingTitle = "正在读取…";
+    static constexpr const char* kClosedError = "the picker was closed before the picture was read";
     static constexpr int kColumns = 4;
     static constexpr double kSpacing = 2;
     // Rows decoded beyond those on screen, in the direction of travel and behind it.
@@ -72,7 +85,10 @@ private:
     std::shared_ptr<ImageView> dequeueCell();
     void showThumbnail(ImageView& cell, size_t index);
     void thumbnailLoaded(const std::string& path);
+    std::shared_ptr<View> makeReadingLabel(Rect frame);
     void tapped(size_t index);
+    void setPicking(bool picking);
+    void finishPick(const std::string& path, const std::shared_ptr<Image>& image, const PickDone& done);
 
     ImagePickerControllerSourceType sourceType_ = ImagePickerControllerSourceType::PhotoLibrary;
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
@@ -84,6 +100,9 @@ private:
     std::vector<std::shared_ptr<ImageView>> reusableCells_;
     double lastOffset_ = 0;
     bool scrollingUp_ = false;
+    std::shared_ptr<Label> readingLabel_;
+    bool picking_ = false;
+    std::uint64_t picks_ = 0;  // tells a pick's picture from that of one dropped before it
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/ui/AttributeValues.h"
 #include "platform/foundation/Check.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
@@ -14,6 +15,19 @@ std::optional<EdgeInsets> insetsFromValue(const Value& value) {
     auto a = value.array();
     if (!a || a->size() != 4) return std::nullopt;
     return EdgeInsets{(*a)[0].doubleValue(), (*a)[1].doubleValue(), (*a)[2].doubleValue(), (*a)[3].doubleValue()};
+}
+
+// The first row of [from, to) for which `before` fails, by bisection; it holds for a leading run.
+template <typename Before>
+long firstRowNot(long from, long to, Before before) {
+    while (from < to) {
+        const long middle = from + (to - from) / 2;
+        if (before(middle))
+            from = middle + 1;
+        else
+            to = middle;
+    }
+    return from;
 }
 
 }  // namespace
@@ -78,6 +92,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
 }
 
 void TableView::reloadData() {
+    VELMORA_CHECK(RunLoop::isMainThread());
     if (laying_) {
         // Asked from inside a row's display: redo the whole pass once it has finished.
         loaded_ = false;
@@ -103,6 +118,7 @@ void TableView::computeGeometry() {
         sections = static_cast<long>(staticSections_.size());
     else if (source)
         sections = std::max(0L, source->numberOfSectionsInTableView(*this));
+    geometry_.reserve(static_cast<size_t>(sections));
     double y = 0;
     for (long s = 0; s < sections; ++s) {
         SectionGeometry g;
@@ -121,6 +137,8 @@ void TableView::computeGeometry() {
             rows = static_cast<long>(staticSections_[s].cells.size());
         else if (source)
             rows = std::max(0L, source->numberOfRowsInSection(*this, s));
+        g.rowY.reserve(static_cast<size_t>(rows));
+        g.rowHeight.reserve(static_cast<size_t>(rows));
         for (long r = 0; r < rows; ++r) {
             IndexPath ip = IndexPath::indexPathForRow(r, s);
             std::optional<double> h = delegate ? delegate->heightForRowAtIndexPath(*this, ip) : std::nullopt;
@@ -136,6 +154,17 @@ void TableView::computeGeometry() {
         geometry_.push_back(std::move(g));
     }
     setContentSize({bounds().width(), y});
+}
+
+// Rows lie one below the other, each starting where the one before ends, so those that reach
+// into the visible part are one run, found by bisection rather than by walking all rows (100,000
+// on a long leaderboard) at every scroll step. Rows of no height inside the run are left to
+// isVisible.
+std::pair<long, long> TableView::visibleRows(const SectionGeometry& g) const {
+    const double top = contentOffset().y, bottom = top + bounds().height();
+    const long rows = static_cast<long>(g.rowY.size());
+    const long first = firstRowNot(0, rows, [&g, top](long r) { return g.rowY[r] + g.rowHeight[r] <= top; });
+    return {first, firstRowNot(first, rows, [&g, bottom](long r) { return g.rowY[r] < bottom; })};
 }
 
 bool TableView::isVisible(double y, double height) const {
@@ -169,7 +198,8 @@ void TableView::layoutVisibleRows(bool reframe) {
     auto delegate = tableDelegate_.lock();
     for (long s = 0; s < static_cast<long>(geometry_.size()); ++s) {
         const auto& g = geometry_[s];
-        for (long r = 0; r < static_cast<long>(g.rowY.size()); ++r) {
+        const auto [first, end] = visibleRows(g);
+        for (long r = first; r < end; ++r) {
             if (!isVisible(g.rowY[r], g.rowHeight[r])) continue;
             IndexPath ip = IndexPath::indexPathForRow(r, s);
             auto found = visibleCells_.find(ip);
@@ -317,9 +347,10 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point point) {
     ensureLoaded();
     for (long s = 0; s < static_cast<long>(geometry_.size()); ++s) {
         const auto& g = geometry_[s];
-        for (long r = 0; r < static_cast<long>(g.rowY.size()); ++r) {
-            if (point.y >= g.rowY[r] && point.y < g.rowY[r] + g.rowHeight[r]) return IndexPath::indexPathForRow(r, s);
-        }
+        // The first row that ends below the point is the one under it, if any is.
+        const long r = firstRowNot(0, static_cast<long>(g.rowY.size()),
+                                   [&g, &point](long row) { return g.rowY[row] + g.rowHeight[row] <= point.y; });
+        if (r < static_cast<long>(g.rowY.size()) && point.y >= g.rowY[r]) return IndexPath::indexPathForRow(r, s);
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/IndexPath.h"
@@ -74,7 +75,7 @@ public:
     bool hasPrototype(const std::string& identifier) const { return prototypes_.count(identifier) > 0; }
     std::shared_ptr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
 
-    // Asks the data source and the delegate again and lays out the visible rows.
+    // Asks the data source and the delegate again and lays out the visible rows. Main thread only.
     void reloadData();
 
     long numberOfSections();
@@ -130,6 +131,8 @@ private:
     std::shared_ptr<View> makeHeader(long section);
     void applySeparator(TableViewCell& cell);
     void placeCell(const std::shared_ptr<TableViewCell>& cell, const IndexPath& indexPath);
+    // The run [first, end) of a section's rows that may reach into the visible part.
+    std::pair<long, long> visibleRows(const SectionGeometry& g) const;
     bool isVisible(double y, double height) const;
 
     TableViewStyle style_;

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/foundation/DispatchQueue.h"
 
 // Fontconfig keeps its font lists for the life of the process and never frees them; the leak
 // checker of the sanitizer build is told so, in every program that lays out text.
@@ -179,9 +180,16 @@ std::vector<TextLayout::Line> TextLayout::lines(const std::string& text, const F
 }
 
 void TextLayout::loadFontsInBackground() {
-    // Waited for at exit, so the process never ends inside fontconfig.
-    static const std::future<void> loading =
-        std::async(std::launch::async, [] { measure("Velmora 设置 0123", Font::systemFontOfSize(17)); });
+    // Started once; waited for at exit, so the process never ends inside fontconfig.
+    static auto* fonts = new DispatchQueue("velmora-fonts");  // lives as long as the process
+    static const struct Loading {
+        Loading() {
+            fonts->async([] { measure("Velmora 设置 0123", Font::systemFontOfSize(17)); });
+        }
+        Loading(const Loading&) = delete;
+        Loading& operator=(const Loading&) = delete;
+        ~Loading() { fonts->waitUntilIdle(); }
+    } loading;
 }
 
 double TextLayout::lineHeight(const Font& font) {

@@ -6,15 +6,13 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/foundation/Check.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
-namespace {
-
-// The picture reduced to cover `pixels` and cut to it, centred; none when it is no picture.
-std::shared_ptr<Image> decodeThumbnail(const std::string& path, Size pixels) {
+std::shared_ptr<Image> ThumbnailLoader::decodeFile(const std::string& path, Size pixels) {
     auto image = Image::imageWithContentsOfFile(path, pixels);
     if (!image) return nullptr;
     const double width = std::min<double>(image->pixelWidth(), std::ceil(pixels.width));
@@ -24,11 +22,15 @@ std::shared_ptr<Image> decodeThumbnail(const std::string& path, Size pixels) {
     return image->cropped(Rect(x, y, width, height));
 }
 
-}  // namespace
+const DispatchQueue& ThumbnailLoader::decodeQueue() {
+    static auto* queue = new DispatchQueue("velmora-thumbs", kConcurrentDecodes);  // lives as long as the process
+    return *queue;
+}
 
 // What the decoding jobs share with the loader; it outlives a loader whose jobs still run.
 struct ThumbnailLoader::Queue {
     Size pixels;
+    Decoder decode;
     std::mutex lock;
     std::deque<std::string> waiting;
     std::unordered_set<std::string> decoding;
@@ -37,13 +39,16 @@ struct ThumbnailLoader::Queue {
     bool stopped = false;
 };
 
-std::shared_ptr<ThumbnailLoader> ThumbnailLoader::create(Size pixels, size_t capacity, Handler loaded) {
-    return std::shared_ptr<ThumbnailLoader>(new ThumbnailLoader(pixels, capacity, std::move(loaded)));
+std::shared_ptr<ThumbnailLoader> ThumbnailLoader::create(Size pixels, size_t capacity, Handler loaded, Decoder decode) {
+    VELMORA_CHECK(RunLoop::isMainThread());
+    return std::shared_ptr<ThumbnailLoader>(
+        new ThumbnailLoader(pixels, capacity, std::move(loaded), decode ? std::move(decode) : decodeFile));
 }
 
-ThumbnailLoader::ThumbnailLoader(Size pixels, size_t capacity, Handler loaded)
+ThumbnailLoader::ThumbnailLoader(Size pixels, size_t capacity, Handler loaded, Decoder decode)
     : capacity_(std::max<size_t>(capacity, 1)), loaded_(std::move(loaded)), queue_(std::make_shared<Queue>()) {
     queue_->pixels = pixels;
+    queue_->decode = std::move(decode);
 }
 
 ThumbnailLoader::~ThumbnailLoader() {
@@ -53,6 +58,7 @@ ThumbnailLoader::~ThumbnailLoader() {
 }
 
 std::shared_ptr<Image> ThumbnailLoader::thumbnail(const std::string& path) {
+    VELMORA_CHECK(RunLoop::isMainThread());
     auto found = entries_.find(path);
     if (found == entries_.end()) return nullptr;
     recency_.splice(recency_.begin(), recency_, found->second.recency);
@@ -60,6 +66,7 @@ std::shared_ptr<Image> ThumbnailLoader::thumbnail(const std::string& path) {
 }
 
 bool ThumbnailLoader::isUnreadable(const std::string& path) const {
+    VELMORA_CHECK(RunLoop::isMainThread());
     auto found = entries_.find(path);
     return found != entries_.end() && !found->second.image;
 }
@@ -70,6 +77,7 @@ size_t ThumbnailLoader::decodesStarted() const {
 }
 
 void ThumbnailLoader::want(const std::vector<std::string>& paths) {
+    VELMORA_CHECK(RunLoop::isMainThread());
     {
         std::lock_guard guard(queue_->lock);
         queue_->waiting.clear();
@@ -92,7 +100,7 @@ void ThumbnailLoader::startDecodes() {
         queue_->running += std::max(jobs, 0);
     }
     std::weak_ptr<ThumbnailLoader> weak = weak_from_this();
-    for (int i = 0; i < jobs; ++i) DispatchQueue::global().async([queue = queue_, weak] { work(queue, weak); });
+    for (int i = 0; i < jobs; ++i) decodeQueue().async([queue = queue_, weak] { work(queue, weak); });
 }
 
 // One job: decodes what is waiting, most wanted first, until nothing is.
@@ -110,7 +118,7 @@ void ThumbnailLoader::work(const std::shared_ptr<Queue>& queue, const std::weak_
             queue->decoding.insert(path);
             ++queue->started;
         }
-        auto image = decodeThumbnail(path, queue->pixels);
+        auto image = queue->decode(path, queue->pixels);
         DispatchQueue::main().async([queue, loader, path, image = std::move(image)]() mutable {
             {
                 std::lock_guard guard(queue->lock);

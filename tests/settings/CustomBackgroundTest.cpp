@@ -114,9 +114,10 @@ protected:
         auto picker = shownPicker();
         EXPECT_TRUE(picker);
         if (!picker) return nullptr;
-        std::string error;
-        EXPECT_TRUE(picker->pickFile(path, &error)) << error;
+        std::string error = "unanswered";
+        picker->pickFile(path, [&error](const std::string& outcome) { error = outcome; });
         advance(1);
+        EXPECT_EQ(error, "");
         EXPECT_FALSE(shownPicker()) << "the picker is dismissed";
         return std::dynamic_pointer_cast<ImageCropViewController>(navigation_->topViewController());
     }
@@ -285,7 +286,8 @@ TEST_F(CustomBackgroundTest, APicturePastItsBoundIsTreatedLikeAnUnreadablePictur
     ASSERT_TRUE(resize(big, Image::kMaxFileBytes + 1));
     auto picker = std::make_shared<ImagePickerController>();
     std::string error;
-    EXPECT_FALSE(picker->pickFile(big, &error));
+    picker->pickFile(big, [&error](const std::string& outcome) { error = outcome; });
+    advance(0);
     EXPECT_EQ(error, "not a readable PNG or JPEG picture: " + big);
 }
 
@@ -337,7 +339,8 @@ TEST_F(CustomBackgroundTest, PickerOffersPicturesNewestFirstAndMarksUnreadableOn
 
     for (const char* bad : {"notes.png", "cut.jpg", "huge.jpg", "missing.png"}) {
         std::string error;
-        EXPECT_FALSE(picker->pickFile(pictures_ + "/" + bad, &error)) << bad;
+        picker->pickFile(pictures_ + "/" + bad, [&error](const std::string& outcome) { error = outcome; });
+        advance(0);
         EXPECT_FALSE(error.empty()) << bad;
     }
     EXPECT_EQ(shownPicker(), picker) << "a bad pick changes nothing";

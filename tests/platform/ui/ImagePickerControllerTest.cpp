@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <any>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,20 @@ using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
+
+class RecordingDelegate : public ImagePickerControllerDelegate {
+public:
+    std::vector<std::shared_ptr<Image>> picked;
+    int cancelled = 0;
+    void didFinishPickingMediaWithInfo(ImagePickerController& picker, const ImagePickerMediaInfo& info) override {
+        picked.push_back(std::any_cast<std::shared_ptr<Image>>(info.at(kImagePickerControllerOriginalImage)));
+        picker.dismissViewControllerAnimated(false);
+    }
+    void imagePickerControllerDidCancel(ImagePickerController& picker) override {
+        ++cancelled;
+        picker.dismissViewControllerAnimated(false);
+    }
+};
 
 class ImagePickerControllerTest : public controller_test::ControllerTest {
 protected:
@@ -165,6 +181,97 @@ TEST_F(ImagePickerControllerTest, AnEmptyOrMissingFolderSaysWhichFolderAndHowToC
         EXPECT_EQ(text.rfind(c.firstLine, 0), 0u) << text;
         EXPECT_NE(text.find(pictures_), std::string::npos) << text;
         EXPECT_NE(text.find("VELMORA_PICTURES"), std::string::npos) << text;
+    }
+}
+
+// A picked picture is read while the picker stays as it was, saying so; taps and picks meanwhile
+// start nothing, and a picker closed before the picture is read drops it without a word.
+TEST_F(ImagePickerControllerTest, APickedPictureIsReadWhileThePickerStaysAndOnlyAnOpenPickerHandsItOver) {
+    fillFolder(8);
+    writeFile(pictures_ + "/broken.jpg", "\xFF\xD8\xFF\xE0 not a picture");
+    fs::last_write_time(pictures_ + "/broken.jpg", fs::file_time_type::clock::now() + std::chrono::hours(1));
+    using Close = std::function<void(ImagePickerController&)>;
+    struct Case {
+        const char* name;
+        size_t tapped;  // 0: the broken file
+        Close meanwhile;
+        bool picked;
+        bool alert;
+    };
+    const Close none = [](ImagePickerController&) {};
+    const Close cancel = [](ImagePickerController& picker) { picker.cancel(); };
+    const Close dismiss = [](ImagePickerController& picker) { picker.dismissViewControllerAnimated(false); };
+    const Case cases[] = {
+        {"read", 1, none, true, false},          {"unreadable", 0, none, false, true},
+        {"cancelled", 1, cancel, false, false},  {"unreadable, cancelled", 0, cancel, false, false},
+        {"dismissed", 1, dismiss, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_shared<ViewController>();
+        window_ = showWindow(root);
+        auto picker = std::make_shared<ImagePickerController>();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        picker->setDelegate(delegate);
+        root->presentViewController(picker, false);
+        auto tap = [&](size_t index) {
+            auto cell = picker->cellForFile(index);
+            ASSERT_TRUE(cell);
+            window_->tapAt(cell->convertPointTo({cell->bounds().midX(), cell->bounds().midY()}, nullptr));
+        };
+        tap(c.tapped);
+        EXPECT_TRUE(picker->isPicking());
+        EXPECT_FALSE(picker->readingLabel()->isHidden());
+        EXPECT_TRUE(picker->readingLabel()->window());
+        tap(2);
+        std::string second;
+        picker->pickFile(pictures_ + "/" + name(3), [&second](const std::string& error) { second = error; });
+        EXPECT_EQ(second, "a picture is being read already");
+        EXPECT_EQ(root->presentedViewController(), picker) << "the picker stays";
+        c.meanwhile(*picker);
+
+        advance(1);
+        EXPECT_FALSE(picker->isPicking());
+        EXPECT_TRUE(picker->readingLabel()->isHidden());
+        ASSERT_EQ(delegate->picked.size(), c.picked ? 1u : 0u);
+        if (c.picked) {
+            EXPECT_EQ(delegate->picked[0]->pixelWidth(), 400);
+        }
+        EXPECT_EQ(AlertView::visibleAlerts().size(), c.alert ? 1u : 0u);
+        for (const auto& alert : AlertView::visibleAlerts()) alert->dismissWithClickedButtonIndex(0, false);
+        advance(1);
+    }
+}
+
+TEST_F(ImagePickerControllerTest, APickTellsHowItEnded) {
+    fillFolder(1);
+    const std::string photo = pictures_ + "/" + name(0);
+    writeFile(pictures_ + "/notes.png", "not a picture");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool letGo;  // the picker is let go before its picture is read
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"read", photo, false, ""},
+        {"no picture", pictures_ + "/notes.png", false,
+         "not a readable PNG or JPEG picture: " + pictures_ + "/notes.png"},
+        {"missing", pictures_ + "/gone.png", false, "no such file: " + pictures_ + "/gone.png"},
+        {"a folder", pictures_, false, "no such file: " + pictures_},
+        {"let go", photo, true, ImagePickerController::kClosedError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picker = std::make_shared<ImagePickerController>();
+        auto delegate = std::make_shared<RecordingDelegate>();
+        picker->setDelegate(delegate);
+        std::string outcome = "unanswered";
+        picker->pickFile(c.path, [&outcome](const std::string& error) { outcome = error; });
+        if (c.letGo) picker.reset();
+        advance(0);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(delegate->picked.size(), c.outcome.empty() ? 1u : 0u);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,6 +104,55 @@ TEST_F(TableViewTest, ScrollingReusesCellsThatLeftTheVisiblePart) {
         EXPECT_EQ(cell->displayedText(), "row 0." + std::to_string(ip->row));
         EXPECT_EQ(cell->frame().minY(), ip->row * 44.0);
     }
+}
+
+// The rows shown and the row under a point, at many offsets of a long table whose sections have
+// headers and rows of every kind of height (none, fractions, taller than the screen), against
+// each row's own rectangle. Also one more row than fits, asked for at offsets between rows.
+TEST_F(TableViewTest, VisibleRowsAndTheRowAtAPointAgreeWithEachRowsRect) {
+    source->rows = {0, 300, 2, 700};
+    source->headerHeight = 17.5;
+    const double kinds[] = {44, 0, 10.3, 0, 0, 250, 1.7, 44};
+    for (long s = 0; s < static_cast<long>(source->rows.size()); ++s)
+        for (long r = 0; r < source->rows[static_cast<size_t>(s)]; ++r)
+            source->heights[IndexPath::indexPathForRow(r, s)] = kinds[(r * 7 + s) % 8];
+    table->reloadData();
+
+    auto expectedAt = [&](double top) {
+        std::set<IndexPath> shown;
+        for (long s = 0; s < table->numberOfSections(); ++s)
+            for (long r = 0; r < table->numberOfRowsInSection(s); ++r) {
+                const Rect rect = table->rectForRowAtIndexPath({s, r});
+                if (rect.height() > 0 && rect.maxY() > top && rect.minY() < top + table->bounds().height())
+                    shown.insert({s, r});
+            }
+        return shown;
+    };
+    auto rowUnder = [&](double y) -> std::optional<IndexPath> {
+        for (long s = 0; s < table->numberOfSections(); ++s)
+            for (long r = 0; r < table->numberOfRowsInSection(s); ++r) {
+                const Rect rect = table->rectForRowAtIndexPath({s, r});
+                if (y >= rect.minY() && y < rect.maxY()) return IndexPath{s, r};
+            }
+        return std::nullopt;
+    };
+    const double end = table->contentSize().height;
+    // Offsets on row edges, just beside them and in between; the top and past both ends.
+    std::vector<double> offsets{-300, 0, end - 220, end, end + 50};
+    for (long r = 0; r < 300; r += 13) {
+        const double y = table->rectForRowAtIndexPath({1, r}).minY();
+        for (double d : {-0.01, 0.0, 0.01, 5.0}) offsets.push_back(y + d);
+    }
+    for (double step = 0; step < end; step += 397.3) offsets.push_back(step);
+    for (double offset : offsets) {
+        table->setContentOffset({0, offset});
+        const double top = table->contentOffset().y;
+        EXPECT_EQ(visible(), expectedAt(top)) << top;
+        for (double y : {top, top + 0.01, top + 17.5, top + 219.99})
+            EXPECT_EQ(table->indexPathForRowAtPoint({10, y}), rowUnder(y)) << y;
+    }
+    // A header's band is no row.
+    EXPECT_EQ(table->indexPathForRowAtPoint({10, table->rectForHeaderInSection(3).minY() + 1}), std::nullopt);
 }
 
 TEST_F(TableViewTest, ANewWidthReachesTheVisibleRows) {
