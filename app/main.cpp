@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +12,9 @@
 // velmora [--headless] [--script FILE]: the application in a desktop window, or headless
 // driven by commands.
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, as on a full disk, and the writer keeps the
+    // old file; by default the signal would end the program instead.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string error;
     auto options = platform::Shell::parseArguments(argc, argv, error);
     if (!options) {

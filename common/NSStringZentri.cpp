@@ -3,10 +3,10 @@
 #include <array>
 #include <regex>
 
-#include "platform/crypto/Base64.h"
 #include "platform/crypto/MD5.h"
 #include "platform/foundation/ChineseCalendar.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Utf16.h"
 #include "platform/ui/TextLayout.h"
 
@@ -60,7 +60,7 @@ OptionalText MD5Hash_16(const OptionalText& text) {
 
 OptionalText base64Encode(const OptionalText& text) {
     if (!text) return std::nullopt;
-    return platform::base64Encode(*text);
+    return platform::base64Encoded(*text);
 }
 
 OptionalText minuteString(const OptionalText& text) { return cut(text, 0, 16, 16); }

@@ -2,14 +2,13 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Text.h"
 
 namespace {
 
@@ -25,11 +24,6 @@ RZDBManager*& instance() {
     return shared;
 }
 
-std::string lowercase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 }  // namespace
 
 // The current row of a query; columns are found by name, as the table declares them.
@@ -37,7 +31,7 @@ class RZDBManager::Row {
 public:
     explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {
         for (int i = 0, n = sqlite3_column_count(stmt); i < n; ++i)
-            if (const char* name = sqlite3_column_name(stmt, i)) columns_.emplace(lowercase(name), i);
+            if (const char* name = sqlite3_column_name(stmt, i)) columns_.emplace(platform::asciiLowercase(name), i);
     }
 
     // A missing column or SQL NULL reads as a missing text.
@@ -55,7 +49,7 @@ public:
 
 private:
     int index(const std::string& name) const {
-        auto it = columns_.find(lowercase(name));
+        auto it = columns_.find(platform::asciiLowercase(name));
         return it == columns_.end() ? -1 : it->second;
     }
 

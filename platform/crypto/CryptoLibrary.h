@@ -12,14 +12,13 @@ static_assert(OPENSSL_VERSION_MAJOR == 3,
 // prefix.
 #define VELMORA_CRYPTO_FUNCTIONS(F) \
     F(, EVP_Digest)                 \
-    F(, EVP_EncodeBlock)            \
     F(, EVP_md5)
 
 namespace platform {
 
-// OpenSSL's libcrypto, opened the first time a digest or an encoding needs it rather than at
-// start-up: only leaderboard requests and the reply cache use it. Used by the functions of
-// platform/crypto (MD5.h, Base64.h) only.
+// OpenSSL's libcrypto, opened the first time a digest needs it rather than at start-up: only
+// leaderboard requests and the reply cache use it. Used by the functions of platform/crypto
+// (MD5.h) only.
 class CryptoLibrary : public OptionalLibrary<CryptoLibrary> {
 public:
     static constexpr const char* kName = "libcrypto";

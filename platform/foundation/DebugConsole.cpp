@@ -7,6 +7,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/foundation/Text.h"
+
 namespace platform {
 
 namespace {
@@ -30,41 +32,6 @@ void appendHex(std::string& out, const char* prefix, std::uint32_t value, int di
     static constexpr char kDigits[] = "0123456789abcdef";
     out += prefix;
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
-}
-
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence at text[i] (a lead byte of 0x80 or above), with its
-// code point; 0 when it is not one (stray continuation, overlong form, surrogate, past U+10FFFF,
-// cut short).
-size_t utf8Sequence(std::string_view text, size_t i, std::uint32_t& codePoint) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = at(i);
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (at(i + 1) < low || at(i + 1) > high) return 0;
-    for (size_t k = 1; k < length; ++k) {
-        if (!isContinuation(at(i + k))) return 0;
-        codePoint = (codePoint << 6) | (at(i + k) & 0x3F);
-    }
-    return length;
 }
 
 // Characters that are valid text but act on the terminal or on how lines read.
@@ -98,14 +65,14 @@ void appendEscaped(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        std::uint32_t codePoint = 0;
-        const std::size_t length = utf8Sequence(text, i, codePoint);
-        if (length == 0) {
+        const Utf8Sequence sequence = utf8SequenceAt(text, i);
+        if (sequence.length == 0) {
             escape(i, 1, [&] { appendHex(out, "\\x", c, 2); });  // one byte; the next is judged on its own
             ++i;
         } else {
-            if (isControlCharacter(codePoint)) escape(i, length, [&] { appendHex(out, "\\u", codePoint, 4); });
-            i += length;
+            if (isControlCharacter(sequence.codePoint))
+                escape(i, sequence.length, [&] { appendHex(out, "\\u", sequence.codePoint, 4); });
+            i += sequence.length;
         }
     }
     out.append(text.substr(plainFrom));

@@ -29,8 +29,15 @@ constexpr std::string_view kTemporaryMarker = ".velmora-tmp-";
 constexpr size_t kRandomPart = 6;  // what mkstemp() fills in
 constexpr std::size_t kGrowthStep = std::size_t{64} * 1024;
 
-std::mutex gSizeCheckedHookMutex;
-std::function<void(const std::string&)> gSizeCheckedHook;
+// Never destroyed: a thread still reading a file while the process exits may look at it.
+struct SizeCheckedHook {
+    std::mutex mutex;
+    std::function<void(const std::string&)> hook;
+};
+SizeCheckedHook& sizeCheckedHook() {
+    static auto* shared = new SizeCheckedHook();
+    return *shared;
+}
 
 // Writes what `next` hands out (an empty piece ends it; false is a failed source) to a
 // temporary file beside the target and renames it over the target.
@@ -65,9 +72,12 @@ bool writeAtomicallyFrom(const std::string& path, const std::function<bool(std::
         if (bytes.empty()) break;
         size_t done = 0;
         while (done < bytes.size()) {
+            // A short write is followed by the one that fails (EFBIG past a file-size limit,
+            // ENOSPC on a full disk); one that writes nothing at all is taken as failed too.
             ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n == 0) errno = EIO;
                 return abandon("cannot write");
             }
             done += static_cast<size_t>(n);
@@ -91,8 +101,8 @@ FileManager::ReadFailure readOpenFile(int fd, const std::string& path, std::size
     if (reported > maxBytes) return ReadFailure::TooLarge;
     std::function<void(const std::string&)> hook;
     {
-        std::lock_guard lock(gSizeCheckedHookMutex);
-        hook = gSizeCheckedHook;
+        std::lock_guard lock(sizeCheckedHook().mutex);
+        hook = sizeCheckedHook().hook;
     }
     if (hook) hook(path);
     // One byte past the bound is as far as the read goes: finding it means the file is too large,
@@ -240,8 +250,8 @@ bool FileManager::createDirectoryAtPath(const std::string& path) {
 }
 
 void FileManager::setSizeCheckedHookForTesting(std::function<void(const std::string& path)> hook) {
-    std::lock_guard lock(gSizeCheckedHookMutex);
-    gSizeCheckedHook = std::move(hook);
+    std::lock_guard lock(sizeCheckedHook().mutex);
+    sizeCheckedHook().hook = std::move(hook);
 }
 
 FileManager::ReadFailure FileManager::readFile(const std::string& path, std::size_t maxBytes,
@@ -252,6 +262,30 @@ FileManager::ReadFailure FileManager::readFile(const std::string& path, std::siz
     const ReadFailure failure = readOpenFile(fd, path, maxBytes, resize, length);
     ::close(fd);
     return failure;
+}
+
+std::optional<std::string> FileManager::prefixAtPath(const std::string& path, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes(maxBytes, '\0');
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < maxBytes && !failed) {
+        const ssize_t n = ::read(fd, bytes.data() + done, maxBytes - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        failed = n < 0;
+        if (!failed) done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (failed) return std::nullopt;
+    bytes.resize(done);
+    return bytes;
 }
 
 std::optional<std::string> FileManager::contentsAtPath(const std::string& path, std::size_t maxBytes,
@@ -271,12 +305,19 @@ std::string FileManager::describe(ReadFailure failure, std::size_t maxBytes) {
 }
 
 bool FileManager::writeAtomically(const std::string& path, std::string_view bytes, std::string* error) {
-    bool given = false;
+    const std::initializer_list<std::string_view> whole{bytes};
+    return writeAtomically(path, whole, error);
+}
+
+bool FileManager::writeAtomically(const std::string& path, std::initializer_list<std::string_view> parts,
+                                  std::string* error) {
+    auto part = parts.begin();
     return writeAtomicallyFrom(
         path,
         [&](std::string_view& next) {
-            next = given ? std::string_view() : bytes;
-            given = true;
+            // Empty parts are passed over: an empty piece ends the write.
+            while (part != parts.end() && part->empty()) ++part;
+            next = part == parts.end() ? std::string_view() : *part++;
             return true;
         },
         error);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,9 @@ public:
     // keeping what it holds, and returns its start; `length` is the file's length on success.
     static ReadFailure readFile(const std::string& path, std::size_t maxBytes,
                                 const std::function<char*(std::size_t)>& resize, std::size_t& length);
+    // Up to `maxBytes` bytes from the start of a regular file, for a look at its header; none when
+    // it cannot be opened or read, or is no regular file (a FIFO never holds the caller).
+    static std::optional<std::string> prefixAtPath(const std::string& path, std::size_t maxBytes);
     // "larger than N bytes", "not found", ... for log lines.
     static std::string describe(ReadFailure failure, std::size_t maxBytes);
     // Tests: called with the path after the size check and before the first read, so a test can
@@ -73,8 +77,12 @@ public:
     static void setSizeCheckedHookForTesting(std::function<void(const std::string& path)> hook);
     // Writes to a temporary file beside the target and renames it over the target, so a
     // reader sees the old file or the new one, never half of one. The temporary file is named
-    // ".<target>.velmora-tmp-XXXXXX" and locked while it is written.
+    // ".<target>.velmora-tmp-XXXXXX" and locked while it is written. A write that fails (a full
+    // disk, a file-size limit) removes the temporary file and leaves the target as it was.
     static bool writeAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+    // The same with the file's bytes given in parts, one after the other, none of them copied.
+    static bool writeAtomically(const std::string& path, std::initializer_list<std::string_view> parts,
+                                std::string* error = nullptr);
     static bool isTemporaryFileName(std::string_view fileName);
     // Removes the temporary files that writers killed halfway left in the home and documents
     // folders; a file still locked by a live writer stays. Returns how many were removed.

@@ -4,57 +4,16 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/Text.h"
 
 namespace platform {
 
 namespace {
 
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 std::string base64(const Data& d) {
-    std::string out;
-    size_t i = 0;
-    while (i + 2 < d.size()) {
-        unsigned n = (d[i] << 16) | (d[i + 1] << 8) | d[i + 2];
-        out += kBase64[n >> 18];
-        out += kBase64[(n >> 12) & 63];
-        out += kBase64[(n >> 6) & 63];
-        out += kBase64[n & 63];
-        i += 3;
-    }
-    if (i + 1 == d.size()) {
-        unsigned n = d[i] << 16;
-        out += kBase64[n >> 18];
-        out += kBase64[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == d.size()) {
-        unsigned n = (d[i] << 16) | (d[i + 1] << 8);
-        out += kBase64[n >> 18];
-        out += kBase64[(n >> 12) & 63];
-        out += kBase64[(n >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
-
-Data unbase64(const std::string& s) {
-    Data out;
-    unsigned buf = 0;
-    int bits = 0;
-    for (char c : s) {
-        const char* p = c ? std::strchr(kBase64, c) : nullptr;
-        if (!p) continue;
-        buf = (buf << 6) | static_cast<unsigned>(p - kBase64);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((buf >> bits) & 0xff));
-        }
-    }
-    return out;
+    return base64Encoded(std::string_view(reinterpret_cast<const char*>(d.data()), d.size()));
 }
 
 nlohmann::json toJ(const Value& v, int depth) {
@@ -139,7 +98,7 @@ private:
         open_.pop_back();
         if (const ValueMap* m = done.map(); m && m->size() == 1) {
             const Value& encoded = m->begin()->second;
-            if (m->begin()->first == "$data" && encoded.isText()) done = Value(unbase64(*encoded.text()));
+            if (m->begin()->first == "$data" && encoded.isText()) done = Value(base64Decoded(*encoded.text()));
         }
         return add(std::move(done));
     }
@@ -219,6 +178,10 @@ const Value& Value::operator[](const std::string& key) const {
         if (it != m->end()) return it->second;
     }
     return none;
+}
+
+std::string Value::toCompactJson() const {
+    return toJ(*this, 0).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string Value::toJson() const {

@@ -68,8 +68,11 @@ public:
     // (with a console line) so that no conversion or copy of a Value runs out of stack.
     static constexpr int kMaximumDepth = 256;
 
-    // JSON: data becomes {"$data": base64}. fromJson gives none on any parse error.
+    // JSON: data becomes {"$data": base64}; text that is not UTF-8 is written with U+FFFD in its
+    // place. fromJson gives none on any parse error.
     std::string toJson() const;
+    // On one line, without indentation: a line feed can only stand escaped inside a text.
+    std::string toCompactJson() const;
     static Value fromJson(const std::string& text);
 
     bool operator==(const Value& other) const { return v_ == other.v_; }

@@ -1,38 +1,22 @@
 #include "platform/net/CharsetDecoder.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <vector>
 
 #include "platform/foundation/Charset.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Utf16.h"
 
 namespace platform {
 
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-    const char* space = " \t";
-    auto first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
-
 bool isUtf8(std::string_view name) { return name == "utf-8" || name == "utf8"; }
 
 }  // namespace
 
 std::string CharsetDecoder::mediaType(std::string_view contentType) {
-    return lower(trimmed(contentType.substr(0, contentType.find(';'))));
+    return asciiLowercase(trimmed(contentType.substr(0, contentType.find(';'))));
 }
 
 std::optional<std::string> CharsetDecoder::charset(std::string_view contentType) {
@@ -42,11 +26,11 @@ std::optional<std::string> CharsetDecoder::charset(std::string_view contentType)
         std::size_t next = rest.find(';');
         std::string_view parameter = trimmed(rest.substr(0, next));
         std::size_t equals = parameter.find('=');
-        if (equals != std::string_view::npos && lower(trimmed(parameter.substr(0, equals))) == "charset") {
+        if (equals != std::string_view::npos && asciiLowercase(trimmed(parameter.substr(0, equals))) == "charset") {
             std::string_view value = trimmed(parameter.substr(equals + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
-            return lower(value);
+            return asciiLowercase(value);
         }
         at = next == std::string_view::npos ? next : at + 1 + next;
     }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/foundation/Text.h"
 #include "platform/net/CurlLibrary.h"
 
 namespace platform {
@@ -17,12 +18,7 @@ namespace {
 constexpr long kNoRefusedOption = -1;
 std::atomic<long> refusedOption{kNoRefusedOption};
 
-std::string_view trimmed(std::string_view s) {
-    const char* space = " \t\r\n";
-    auto first = s.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(space) - first + 1);
-}
+constexpr std::string_view kHeaderBlanks = " \t\r\n";
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
@@ -146,14 +142,14 @@ std::size_t CurlTransfer::collectBody(char* data, std::size_t size, std::size_t 
 
 std::size_t CurlTransfer::collectHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& t = *static_cast<CurlTransfer*>(user);
-    const std::string_view line = trimmed(std::string_view(data, size * count));
+    const std::string_view line = trimmed(std::string_view(data, size * count), kHeaderBlanks);
     if (line.substr(0, 5) == "HTTP/") {
         // A new response follows (a redirect's or an interim answer's came before).
         t.headerFields_.clear();
         t.contentType_.clear();
     } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
-        const std::string_view name = trimmed(line.substr(0, colon));
-        const std::string_view value = trimmed(line.substr(colon + 1));
+        const std::string_view name = trimmed(line.substr(0, colon), kHeaderBlanks);
+        const std::string_view value = trimmed(line.substr(colon + 1), kHeaderBlanks);
         addField(t.headerFields_, name, value);
         if (sameName(name, "content-type")) t.contentType_ = std::string(value);
     }

@@ -13,6 +13,7 @@
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/CurlMultiRunner.h"
 
@@ -34,9 +35,7 @@ std::string hostOf(const std::string& url) {
     if (schemeEnd != std::string::npos) rest.remove_prefix(schemeEnd + 3);
     rest = rest.substr(0, rest.find_first_of("/?#"));
     if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
-    std::string key = scheme + "://" + std::string(rest);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::string key = asciiLowercase(scheme + "://" + std::string(rest));
     const auto bracket = rest.rfind(']');
     const auto colon = rest.rfind(':');
     const bool hasPort = colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket);

@@ -1,16 +1,9 @@
 #include "platform/net/HttpReplyCache.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -30,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFormat = 2;
+constexpr std::string_view kEntryExtension = ".json";
+constexpr std::size_t kDigestDigits = 32;
 
 // The entry's file, named by the slot's digest; none without a digest, so nothing is cached.
 std::optional<std::string> pathFor(const std::string& slot) {
@@ -37,7 +32,29 @@ std::optional<std::string> pathFor(const std::string& slot) {
     if (!digest) return std::nullopt;
     std::string name;
     for (auto byte : *digest) name += format("%02x", byte);
-    return HttpReplyCache::directory() + "/" + name + ".json";
+    return HttpReplyCache::directory() + "/" + name + std::string(kEntryExtension);
+}
+
+// Whether `name` is one that pathFor() gives: the cache removes no other file of its folder.
+bool isEntryFileName(std::string_view name) {
+    return name.size() == kDigestDigits + kEntryExtension.size() && name.ends_with(kEntryExtension) &&
+           name.find_first_not_of("0123456789abcdef") == kDigestDigits;
+}
+
+// The cache's folder, or the one above it, is a link: it leads to files that are not the
+// cache's, which pruning would delete. Then nothing is read or written there.
+bool folderIsALink() {
+    const fs::path folder(HttpReplyCache::directory());
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(folder, ec)) ||
+           fs::is_symlink(fs::symlink_status(folder.parent_path(), ec));
+}
+
+// folderIsALink(), said on the console as the reason a write is not made.
+bool refusesWrites() {
+    if (!folderIsALink()) return false;
+    DebugConsole::log("reply cache not written: " + HttpReplyCache::directory() + " or its parent is a link");
+    return true;
 }
 
 DispatchQueue& writer() {
@@ -72,43 +89,35 @@ std::optional<HttpReplyCache::Stored> pendingEntry(const std::string& path, cons
 }
 
 std::string headerLine(const std::string& slot, const std::string& key, double savedAt, std::size_t bytes) {
-    nlohmann::json header{{"format", kFormat}, {"key", key}, {"slot", slot}, {"savedAt", savedAt}, {"bytes", bytes}};
-    // Compact, so a newline can only end it; text that is not UTF-8 is replaced (then the key
+    const Value header(ValueMap{{"format", Value(kFormat)},
+                                {"key", Value(key)},
+                                {"slot", Value(slot)},
+                                {"savedAt", Value(savedAt)},
+                                {"bytes", Value(bytes)}});
+    // One line, so a newline can only end it; text that is not UTF-8 is replaced (then the key
     // read back differs, and the entry is a miss).
-    return header.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return header.toCompactJson() + "\n";
 }
 
-// The header of the current form: the key, the time and the reply's length, when `line`
-// holds one written for `slot`.
+// The header of an entry: the key, the time and the reply's length, when `line` holds one
+// written for `slot`.
 struct Header {
     std::string key;
     double savedAt = 0;
     std::size_t bytes = 0;
 };
 std::optional<Header> parseHeader(std::string_view line, const std::string& slot) {
-    nlohmann::json header = nlohmann::json::parse(line, nullptr, false);
-    if (!header.is_object()) return std::nullopt;
-    auto format = header.find("format");
-    auto key = header.find("key");
-    auto storedSlot = header.find("slot");
-    auto savedAt = header.find("savedAt");
-    auto bytes = header.find("bytes");
-    if (format == header.end() || !format->is_number_integer() || *format != kFormat) return std::nullopt;
-    if (key == header.end() || !key->is_string() || storedSlot == header.end() || !storedSlot->is_string() ||
-        savedAt == header.end() || !savedAt->is_number() || bytes == header.end() || !bytes->is_number_unsigned())
+    const Value header = Value::fromJson(std::string(line));
+    const Value& format = header["format"];
+    const std::string* key = header["key"].text();
+    const std::string* storedSlot = header["slot"].text();
+    const Value& savedAt = header["savedAt"];
+    const Value& bytes = header["bytes"];
+    if (!format.isInteger() || format.integerValue() != kFormat || !key || !storedSlot || *storedSlot != slot)
         return std::nullopt;
-    if (storedSlot->get_ref<const std::string&>() != slot) return std::nullopt;
-    return Header{key->get<std::string>(), savedAt->get<double>(), bytes->get<std::size_t>()};
-}
-
-// An entry of the earlier form, one JSON object {"key", "savedAt", "reply" as text}, kept by
-// its key (the slot of every entry then).
-std::optional<HttpReplyCache::Stored> parseEarlierForm(const std::string& file, const std::string& slot) {
-    Value stored = Value::fromJson(file);
-    const std::string* key = stored["key"].text();
-    const std::string* reply = stored["reply"].text();
-    if (!key || *key != slot || !reply || !stored["savedAt"].isNumber()) return std::nullopt;
-    return HttpReplyCache::Stored{*key, stored["savedAt"].doubleValue(), std::make_shared<const std::string>(*reply)};
+    if (!(savedAt.isInteger() || savedAt.isReal()) || !bytes.isInteger() || bytes.integerValue() < 0)
+        return std::nullopt;
+    return Header{*key, savedAt.doubleValue(), static_cast<std::size_t>(bytes.integerValue())};
 }
 
 // The file's identity when it was read, so that only that file is removed as damaged, never
@@ -130,27 +139,29 @@ std::optional<std::pair<std::uintmax_t, FileId>> statFile(const std::string& pat
     return std::make_pair(static_cast<std::uintmax_t>(st.st_size), FileId{st.st_dev, st.st_ino});
 }
 
-// Up to `limit` bytes from the start of the file (never blocking on a FIFO).
-std::optional<std::string> readPrefix(const std::string& path, std::size_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    std::string bytes(limit, '\0');
-    std::size_t done = 0;
-    while (done < limit) {
-        ssize_t n = ::read(fd, bytes.data() + done, limit - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
+// The entry that `bytes` (the whole file, or its start when `withText` is false; `size` bytes in
+// all) holds for `slot`; none when it is damaged or another slot's.
+std::optional<HttpReplyCache::Stored> parseEntry(std::string& bytes, const std::string& slot, bool withText,
+                                                 std::uintmax_t size) {
+    const std::size_t newline = bytes.find('\n');
+    if (newline == std::string::npos || newline >= HttpReplyCache::kMaximumHeaderBytes) return std::nullopt;
+    auto header = parseHeader(std::string_view(bytes).substr(0, newline), slot);
+    if (!header) return std::nullopt;
+    const std::size_t bodyBytes = (withText ? bytes.size() : static_cast<std::size_t>(size)) - newline - 1;
+    if (header->bytes != bodyBytes || bodyBytes > HttpReplyCache::kMaximumReplyBytes) return std::nullopt;
+    HttpReplyCache::Stored entry{std::move(header->key), header->savedAt, nullptr};
+    if (withText) {
+        bytes.erase(0, newline + 1);
+        entry.text = std::make_shared<const std::string>(std::move(bytes));
     }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
+    return entry;
 }
 
 std::optional<HttpReplyCache::Stored> read(const std::string& slot, bool withText) {
     auto path = pathFor(slot);
     if (!path) return std::nullopt;
     if (auto entry = pendingEntry(*path, slot, withText)) return entry;
+    if (folderIsALink()) return std::nullopt;
     auto file = statFile(*path);
     if (!file) return std::nullopt;
     const auto [size, id] = *file;
@@ -161,32 +172,13 @@ std::optional<HttpReplyCache::Stored> read(const std::string& slot, bool withTex
         return std::nullopt;
     }
 
-    std::optional<std::string> bytes = withText ? FileManager::contentsAtPath(*path, HttpReplyCache::kMaximumEntryBytes)
-                                                : readPrefix(*path, static_cast<std::size_t>(std::min<std::uintmax_t>(
-                                                                        size, HttpReplyCache::kMaximumHeaderBytes)));
+    std::optional<std::string> bytes =
+        withText
+            ? FileManager::contentsAtPath(*path, HttpReplyCache::kMaximumEntryBytes)
+            : FileManager::prefixAtPath(
+                  *path, static_cast<std::size_t>(std::min<std::uintmax_t>(size, HttpReplyCache::kMaximumHeaderBytes)));
     if (!bytes) return std::nullopt;
-    const std::size_t newline = bytes->find('\n');
-    if (newline != std::string::npos && newline < HttpReplyCache::kMaximumHeaderBytes) {
-        if (auto header = parseHeader(std::string_view(*bytes).substr(0, newline), slot)) {
-            const std::size_t bodyBytes = (withText ? bytes->size() : static_cast<std::size_t>(size)) - newline - 1;
-            if (header->bytes == bodyBytes && bodyBytes <= HttpReplyCache::kMaximumReplyBytes) {
-                HttpReplyCache::Stored entry{std::move(header->key), header->savedAt, nullptr};
-                if (withText) {
-                    bytes->erase(0, newline + 1);
-                    entry.text = std::make_shared<const std::string>(std::move(*bytes));
-                }
-                return entry;
-            }
-        }
-    }
-    // Not the current form: perhaps the earlier one, which needs the whole file.
-    if (!withText) bytes = FileManager::contentsAtPath(*path, HttpReplyCache::kMaximumEntryBytes);
-    if (bytes && bytes->size() <= HttpReplyCache::kMaximumEntryBytes) {
-        if (auto entry = parseEarlierForm(*bytes, slot)) {
-            if (!withText) entry->text.reset();
-            return entry;
-        }
-    }
+    if (auto entry = parseEntry(*bytes, slot, withText, size)) return entry;
     removeIfStill(*path, id);  // damaged, or stored for another slot: of no use to anyone
     return std::nullopt;
 }
@@ -203,7 +195,7 @@ void prune(const std::string& folder, const std::string& kept) {
     std::vector<File> files;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         const fs::path& path = entry.path();
-        if (path.extension() != ".json" || FileManager::isTemporaryFileName(path.filename().string())) continue;
+        if (!isEntryFileName(path.filename().string())) continue;
         std::error_code fileError;
         if (!entry.is_regular_file(fileError)) continue;
         auto written = entry.last_write_time(fileError);
@@ -231,40 +223,6 @@ void prune(const std::string& folder, const std::string& kept) {
     }
 }
 
-// FileManager::writeAtomically for a file of two parts, so the reply, megabytes perhaps, is not
-// copied behind its header first: a locked temporary file of the same name pattern beside the
-// target, flushed, then renamed over it.
-bool writeAtomically(const std::string& path, std::string_view header, std::string_view body, std::string* error) {
-    const fs::path target(path);
-    std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".velmora-tmp-XXXXXX")).string();
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::string("cannot create: ") + std::strerror(errno);
-        return false;
-    }
-    auto abandon = [&](const char* what) {
-        *error = std::string(what) + ": " + std::strerror(errno);
-        ::unlink(tmp.c_str());
-        ::close(fd);
-        return false;
-    };
-    // Held until the rename, so that a clean-up at another start leaves this file alone.
-    ::flock(fd, LOCK_EX);
-    for (std::string_view part : {header, body}) {
-        while (!part.empty()) {
-            ssize_t n = ::write(fd, part.data(), part.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return abandon("cannot write");
-            part.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-    if (::fsync(fd) != 0) return abandon("cannot flush");
-    ::fchmod(fd, 0644);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return abandon("cannot rename");
-    ::close(fd);
-    return true;
-}
-
 bool write(const std::string& path, const std::string& slot, const std::string& key, std::string_view replyText,
            double savedAt) {
     if (replyText.size() > HttpReplyCache::kMaximumReplyBytes) {
@@ -272,10 +230,11 @@ bool write(const std::string& path, const std::string& slot, const std::string& 
                           " bytes");
         return false;
     }
+    if (refusesWrites()) return false;
     const std::string folder = fs::path(path).parent_path().string();
-    FileManager::createDirectoryAtPath(folder);
     std::string error;
-    if (!writeAtomically(path, headerLine(slot, key, savedAt, replyText.size()), replyText, &error)) {
+    // The header and the reply, megabytes perhaps, go in as two parts: the reply is not copied.
+    if (!FileManager::writeAtomically(path, {headerLine(slot, key, savedAt, replyText.size()), replyText}, &error)) {
         DebugConsole::log("reply cache not written: " + error);
         return false;
     }
@@ -313,7 +272,7 @@ bool HttpReplyCache::store(const std::string& slot, const std::string& key, std:
 void HttpReplyCache::storeInBackground(std::string slot, std::string key, std::shared_ptr<const std::string> replyText,
                                        double savedAt) {
     auto path = pathFor(slot);
-    if (!path || !replyText) return;
+    if (!path || !replyText || refusesWrites()) return;
     if (replyText->size() > kMaximumReplyBytes) {
         DebugConsole::log("reply cache not written: reply over " + std::to_string(kMaximumReplyBytes) + " bytes");
         return;

@@ -19,12 +19,14 @@ namespace platform {
 // the reply text exactly as it came (UTF-8 JSON), so an entry is about as large as the reply.
 // For most requests the slot is the key itself; a request whose arguments stamp the moment of
 // its creation keeps only its newest reply in one slot (see HttpRequest::cacheSlot). The key and
-// the slot are stored inside and checked on every read. Files of the earlier form (one JSON
-// object holding the key, the time and the reply as a string) are still read.
+// the slot are stored inside and checked on every read; a file of any other form is a miss and
+// is removed.
 //
 // Writes run on one background thread, in the order they were asked for; until a write has
 // landed, reads of its slot are answered from memory. The folder is kept to the newest entries
-// within kMaximumEntries and kMaximumTotalBytes.
+// within kMaximumEntries and kMaximumTotalBytes; only files named as entries are counted and
+// removed, whatever else the folder holds. When the folder or the one above it is a link, there
+// is no cache: nothing is read or written (requests go out as without one).
 class HttpReplyCache {
 public:
     struct Entry {

@@ -5,13 +5,13 @@
 #include <netinet/in.h>
 
 #include <algorithm>
-#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/Text.h"
 
 namespace platform {
 
@@ -56,11 +56,6 @@ bool anyLine(std::string_view table, int firstLine, Test test) {
     return false;
 }
 
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 bool hasRoutableAddress(const sockaddr* addr) {
     if (!addr) return false;
     if (addr->sa_family == AF_INET) return true;
@@ -95,7 +90,7 @@ std::optional<bool> Reachability::forcedAnswer() {
     Value setting = Bundle::main().objectForInfoDictionaryKey("StandIn")["InternetReachable"];
     if (setting.isNumber()) return setting.boolValue();
     if (!setting.isText()) return std::nullopt;
-    std::string text = lowered(*setting.text());
+    const std::string text = asciiLowercase(*setting.text());
     if (text == "true" || text == "yes" || text == "1") return true;
     if (text == "false" || text == "no" || text == "0") return false;
     return std::nullopt;

@@ -14,6 +14,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/shell/Renderer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/shell/TreeDumper.h"
@@ -23,13 +24,6 @@
 namespace platform {
 
 namespace {
-
-std::string trim(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t");
-    if (start == std::string::npos) return {};
-    size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
-}
 
 std::optional<double> parseNumber(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -123,7 +117,7 @@ void CommandDriver::schedulePump() {
 void CommandDriver::pump() {
     if (busy_ || quitting_) return;
     while (!queue_.empty()) {
-        std::string line = trim(queue_.front());
+        std::string line(trimmed(queue_.front()));
         queue_.pop_front();
         if (line.empty() || line.front() == '#') continue;
         busy_ = true;
@@ -154,7 +148,7 @@ void CommandDriver::writeLine(const std::string& line) { out_ << line << std::en
 void CommandDriver::execute(const std::string& line, Done done) {
     size_t space = line.find_first_of(" \t");
     std::string name = line.substr(0, space);
-    std::string argument = space == std::string::npos ? "" : trim(line.substr(space));
+    std::string argument(space == std::string::npos ? "" : trimmed(std::string_view(line).substr(space)));
     if (name == "tap") return tap(argument, std::move(done));
     if (name == "nav") return nav(argument, std::move(done));
     if (name == "swipe") return swipe(argument, std::move(done));
@@ -286,7 +280,7 @@ void CommandDriver::drag(const std::string& argument, Done done) {
     std::istringstream in(argument);
     std::string x1, y1, rest;
     if (!(in >> x1 >> y1) || !std::getline(in, rest)) return done("drag needs X1 Y1 X2 Y2");
-    auto from = parsePoint(x1 + " " + y1), to = parsePoint(trim(rest));
+    auto from = parsePoint(x1 + " " + y1), to = parsePoint(std::string(trimmed(rest)));
     if (!from || !to) return done("drag needs X1 Y1 X2 Y2");
     std::string error;
     auto window = keyWindow(error);

@@ -7,12 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Check.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -50,12 +48,8 @@ bool hasPictureExtension(const fs::path& path) {
 
 // Only the first bytes are read: the folder may hold thousands of files.
 bool startsAsPicture(const fs::path& path) {
-    std::uint8_t head[8];
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
-    return n > 0 && Image::hasPictureSignature(head, static_cast<size_t>(n));
+    const auto head = FileManager::prefixAtPath(path.string(), 8);
+    return head && Image::hasPictureSignature(reinterpret_cast<const std::uint8_t*>(head->data()), head->size());
 }
 
 // Picked pictures are read here, one at a time: a 64-megapixel one takes over a second.

@@ -135,12 +135,13 @@ TEST(TextHelpersTest, SmallerHelpers) {
 
 using TextHelpersWithoutLibrariesTest = velmora::test::VelmoraTest;
 
-TEST_F(TextHelpersWithoutLibrariesTest, WithoutLibcryptoNoDigestAndNoEncoding) {
+TEST_F(TextHelpersWithoutLibrariesTest, WithoutLibcryptoNoDigestButStillAnEncoding) {
     if (velmora::test::rerunInFreshProcess()) return;
     ASSERT_TRUE(platform::openLibraryFromForTesting("libcrypto", "libcrypto-velmora-absent.so.3"));
     EXPECT_EQ(MD5Hash_16(std::string("abc")), std::nullopt);
     EXPECT_EQ(MD5Hash_16(std::string()), std::nullopt);
-    EXPECT_EQ(base64Encode(std::string("Velmora")), std::nullopt);
+    EXPECT_EQ(base64Encode(std::string("Velmora")), "VmVsbW9yYQ==");
+    EXPECT_EQ(base64Encode(std::nullopt), std::nullopt);
     EXPECT_TRUE(logged("libcrypto (libcrypto-velmora-absent.so.3) is not available"));
 }
 

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
@@ -18,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
 
 using platform::FileManager;
@@ -257,6 +260,70 @@ TEST_F(StorageTest, WriteKilledHalfwayLeavesARecognisableFileThatTheCleanUpRemov
     ::close(fd);  // the writer is gone
     EXPECT_EQ(FileManager::removeLeftoverTemporaryFiles(), 1);
     EXPECT_FALSE(fs::exists(busy));
+}
+
+// The names in `folder` but `kept`.
+std::vector<std::string> othersIn(const std::string& folder, const std::string& kept) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path() != kept) names.push_back(e.path().filename().string());
+    return names;
+}
+
+TEST_F(StorageTest, AtomicWriteOfPartsWritesThemInOrder) {
+    const std::string path = documents() + "/parts";
+    struct Case {
+        std::initializer_list<std::string_view> parts;
+        std::string written;
+    };
+    for (const Case& c : {Case{{"head\n", "body"}, "head\nbody"}, Case{{"", "a", "", "b", ""}, "ab"},
+                          Case{{"", ""}, ""}, Case{{}, ""}}) {
+        ASSERT_TRUE(FileManager::writeAtomically(path, "old"));
+        ASSERT_TRUE(FileManager::writeAtomically(path, c.parts));
+        EXPECT_EQ(FileManager::contentsAtPath(path, 100), c.written);
+    }
+    EXPECT_TRUE(othersIn(documents(), path).empty());
+}
+
+TEST_F(StorageTest, AWritePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+    if (velmora::test::rerunInFreshProcess()) return;
+    // As the program runs: the signal ignored, so the write that passes the limit fails with EFBIG
+    // after a short one.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const std::string path = documents() + "/serverlist.ini";
+    writeFile(path, "old catalogue");
+    const rlimit size{4096, 4096};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &size), 0);
+    const std::string large(8192, 'x');
+    struct Case {
+        const char* what;
+        std::initializer_list<std::string_view> parts;
+    };
+    for (const Case& c : {Case{"whole", {large}}, Case{"in parts", {std::string_view(large).substr(0, 4000), large}},
+                          Case{"exactly one byte past", {std::string_view(large).substr(0, 4097)}}}) {
+        std::string error;
+        EXPECT_FALSE(FileManager::writeAtomically(path, c.parts, &error)) << c.what;
+        EXPECT_EQ(error, "cannot write: File too large") << c.what;
+        EXPECT_EQ(FileManager::contentsAtPath(path, 100), "old catalogue") << c.what;
+        EXPECT_TRUE(othersIn(documents(), path).empty()) << c.what << ": the temporary file is removed";
+    }
+    EXPECT_TRUE(FileManager::writeAtomically(path, std::string_view(large).substr(0, 4096))) << "up to the limit";
+}
+
+TEST_F(StorageTest, APrefixIsReadOnlyFromRegularFiles) {
+    const std::string path = home() + "/picture.png";
+    writeFile(path, "\x89PNG\r\n\x1a\nrest of it");
+    struct Case {
+        std::size_t maxBytes;
+        std::optional<std::string> read;
+    };
+    for (const Case& c : {Case{8, "\x89PNG\r\n\x1a\n"}, Case{0, ""}, Case{100, "\x89PNG\r\n\x1a\nrest of it"}})
+        EXPECT_EQ(FileManager::prefixAtPath(path, c.maxBytes), c.read) << c.maxBytes;
+
+    const std::string fifo = home() + "/fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& none : {home() + "/missing.png", home(), fifo})
+        EXPECT_EQ(FileManager::prefixAtPath(none, 8), std::nullopt) << none;
 }
 
 TEST_F(StorageTest, CopyRefusesToOverwriteAndReportsMissingSource) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <vector>
 #include <future>
@@ -17,6 +18,7 @@
 
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/OptionalLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CharsetDecoder.h"
@@ -681,27 +683,81 @@ TEST_F(HttpCacheTest, AnOversizedEntryIsAMissAndIsRemoved) {
     EXPECT_FALSE(fs::exists(earlier));
 }
 
-// Rewrites the one entry of the cache folder in the earlier form.
-void fs_replaceWithEarlierForm(const std::string& key, const std::string& reply, double savedAt) {
-    platform::ValueMap file{{"key", Value(key)}, {"savedAt", Value(savedAt)}, {"reply", Value(reply)}};
-    for (const auto& entry : std::filesystem::directory_iterator(platform::HttpReplyCache::directory()))
-        std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << Value(file).toJson();
-}
-
-TEST_F(HttpCacheTest, AnEntryOfTheEarlierFormIsStillRead) {
-    // One JSON object with the reply as a string, as entries were written before.
+TEST_F(HttpCacheTest, AFileOfAnotherFormIsAMissIsRemovedAndTheReplyIsFetchedAgain) {
+    // One JSON object with the reply as a string, as entries were once written.
     auto request = cached();
     const std::string key = request->cacheKey();
-    ASSERT_EQ(request->cacheSlot(), key);
     ASSERT_TRUE(platform::HttpReplyCache::store(key, "[]", 0));
-    fs_replaceWithEarlierForm(key, R"({"list":["earlier"]})", platform::dateNow());
-    EXPECT_EQ(*cached()->storedJson()["list"].array()->at(0).text(), "earlier");
-    bool answered = false;
-    auto hit = cached();
-    hit->start([&](const std::shared_ptr<HttpRequest>&) { answered = true; }, nullptr);
-    EXPECT_TRUE(runUntil([&] { return answered; }));
-    EXPECT_EQ(transfers_, 0);
-    EXPECT_EQ(*hit->responseJson()["list"].array()->at(0).text(), "earlier");
+    const std::filesystem::path file =
+        std::filesystem::directory_iterator(platform::HttpReplyCache::directory())->path();
+    platform::ValueMap earlier{{"key", Value(key)}, {"savedAt", Value(platform::dateNow())}, {"reply", Value("[]")}};
+    writeFile(file.string(), Value(earlier).toJson());
+
+    EXPECT_FALSE(platform::HttpReplyCache::loadHeader(key));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(send(cached()).successes, 1);
+    EXPECT_EQ(transfers_, 1);
+    platform::HttpReplyCache::waitUntilWritten();
+    EXPECT_TRUE(cached()->storedJson()["list"].isArray());
+}
+
+// `count` files in `folder` that are not the cache's, each named by `name(i)`.
+void fillWithOthersFiles(const std::string& folder, int count, const std::function<std::string(int)>& name) {
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < count; ++i) std::ofstream(folder + "/" + name(i)) << "someone's file " << i;
+}
+
+std::size_t filesIn(const std::string& folder) {
+    std::error_code ec;
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator(folder, ec), std::filesystem::directory_iterator()));
+}
+
+TEST_F(HttpCacheTest, PruningRemovesOnlyTheCachesOwnFiles) {
+    using platform::HttpReplyCache;
+    const std::string folder = HttpReplyCache::directory();
+    // Far more than the cache keeps, in names close to its own: another name ending in ".json",
+    // upper-case or short digests, a digest with more after it.
+    const int others = 2 * static_cast<int>(HttpReplyCache::kMaximumEntries);
+    fillWithOthersFiles(folder, others, [](int i) {
+        const std::string digits = platform::format("%032x", i);
+        switch (i % 4) {
+        case 0: return "notes " + std::to_string(i) + ".json";
+        case 1: return platform::format("%032X", i + 0xABC00) + ".json";
+        case 2: return digits.substr(1) + ".json";
+        default: return digits + ".json.bak";
+        }
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(HttpReplyCache::store("key " + std::to_string(i), "[]", 0));
+    EXPECT_EQ(filesIn(folder), static_cast<std::size_t>(others) + 3);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(HttpReplyCache::load("key " + std::to_string(i))) << i;
+}
+
+TEST_F(HttpCacheTest, ACacheFolderThatIsALinkIsNotUsedAndRequestsStillWork) {
+    namespace fs = std::filesystem;
+    const fs::path folder(platform::HttpReplyCache::directory());
+    for (const fs::path& link : {folder, folder.parent_path()}) {
+        SCOPED_TRACE(link.string());
+        fs::remove_all(folder.parent_path());
+        const std::string someoneElses = home() + "/someone-else";
+        fs::remove_all(someoneElses);
+        fillWithOthersFiles(someoneElses + "/HttpReplies", 300, [](int i) { return std::to_string(i) + ".json"; });
+        fs::create_directories(link.parent_path());
+        fs::create_directory_symlink(link == folder ? someoneElses + "/HttpReplies" : someoneElses, link);
+        transfers_ = 0;
+
+        platform::DebugConsole::startCapture();
+        EXPECT_EQ(send(cached()).successes, 1);
+        platform::HttpReplyCache::waitUntilWritten();
+        EXPECT_FALSE(platform::HttpReplyCache::store("a key", "[]", 0));
+        EXPECT_TRUE(platform::DebugConsole::capturedContains("reply cache not written"));
+        platform::DebugConsole::stopCapture();
+        EXPECT_TRUE(cached()->storedJson().isNone());
+        EXPECT_EQ(send(cached()).successes, 1) << "no cache: the request goes out again";
+        EXPECT_EQ(transfers_, 2);
+        platform::HttpReplyCache::waitUntilWritten();
+        EXPECT_EQ(filesIn(someoneElses + "/HttpReplies"), 300u) << "nothing removed, nothing added";
+    }
 }
 
 }  // namespace
