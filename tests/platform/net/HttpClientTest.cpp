@@ -179,6 +179,8 @@ TEST_F(HttpClientTest, AtMostSixtyFourTransfersRunInAll) {
 }
 
 TEST_F(HttpClientTest, ABurstReachesAHostSixAtATime) {
+    // Time stands still, so no transfer counts as stalled however slowly the machine runs.
+    useManualClock();
     std::atomic<int> inside{0}, most{0};
     server_.post("/board/user/register.json", [&](const httplib::Request&, httplib::Response& r) {
         int now = ++inside;
