@@ -3,12 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/CairoTypes.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
-
-typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/ui/Application.h"
-
-typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
+#include "platform/ui/CairoTypes.h"
 
 namespace platform {
 

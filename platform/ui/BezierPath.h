@@ -2,9 +2,8 @@
 
 #include <vector>
 
+#include "platform/ui/CairoTypes.h"
 #include "platform/ui/Geometry.h"
-
-typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CairoTypes.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
-
-typedef struct _cairo cairo_t;                  // NOLINT(bugprone-reserved-identifier): the library's own tag
-typedef struct _cairo_surface cairo_surface_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 

@@ -3,11 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CairoTypes.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
-
-typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CairoTypes.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Transform.h"
 #include "platform/foundation/Value.h"
-
-typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): the library's own tag
 
 namespace platform {
 

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!v.isNone() && !v.isMap() && !v.isArray()) __builtin_trap();
     if (!v.isNone()) (void)v.toJson();
     // Copies recurse per level too; what the parse lets through must copy safely.
-    platform::Value copy = v;
+    platform::Value copy = v;  // NOLINT(performance-unnecessary-copy-initialization): the copy is tested
     if (!(copy == v)) __builtin_trap();
     return 0;
 }

@@ -45,12 +45,12 @@ TEST_F(GameScreenTest, FactoryClampsDimensionAndThreshold) {
     EXPECT_TRUE(plain->view()->gestureRecognizers().empty());
 }
 
-TEST_F(GameScreenTest, LayoutOfTheWorkedExampleAndItsBars) {
+TEST_F(GameScreenTest, FiveByFiveBoardOnA320By568ScreenWithItsButtonsBarsAndBanner) {
     screen = makeScreen();
     EXPECT_EQ(screen->view()->bounds(), Rect(0, 0, 320, 568));
     platform::OverlayPanel::removeAllPanelsForTesting();
     navigation->pushViewController(screen, false);
-    // Measured from the top of the screen, as the Part places them: the view reaches under the
+    // Measured from the top of the screen, as the phone lays them out: the view reaches under the
     // navigation bar.
     EXPECT_EQ(screen->edgesForExtendedLayout(), platform::RectEdgeTop);
     EXPECT_EQ(screen->view()->frame(), Rect(0, 0, 320, 568));

@@ -69,7 +69,7 @@ const TesselMoveDirection kDirections[] = {TesselMoveDirection::Up, TesselMoveDi
 
 using TesselMergeGroupTest = TesselEngineTest;
 
-TEST_F(TesselMergeGroupTest, EveryWorkedExampleGivesItsOrdersAndScore) {
+TEST_F(TesselMergeGroupTest, EachLineGivesItsMoveOrdersAndScoreWithoutTouchingItsCells) {
     for (const auto& example : kLineCases) {
         SCOPED_TRACE(lineText(example.before));
         auto model = makeModel(5);
@@ -123,7 +123,7 @@ void expectLineReports(const LineCase& example, TesselMoveDirection direction, l
     }
 }
 
-TEST_F(TesselEngineTest, EveryWorkedExampleInEveryDirectionOnEveryLine) {
+TEST_F(TesselEngineTest, EachLineMovesAlikeInEveryDirectionOnEveryLineOfTheBoard) {
     for (const auto& example : kLineCases) {
         for (auto direction : kDirections) {
             SCOPED_TRACE(lineText(example.before) + " direction " + std::to_string(int(direction)));

@@ -26,7 +26,7 @@ CLEAN = {
     "platform/ui/View.h": "#pragma once\n#include \"platform/foundation/Base.h\"\n",
     "platform/media/Sound.h": "#pragma once\n#include <SDL.h>\n",
     "platform/media/Sound.cpp": "#include \"platform/media/Sound.h\"\n#include <mpg123.h>\n",
-    "platform/net/Net.cpp": "#include <curl/curl.h>\n#include \"platform/foundation/Wrap.h\"\n",
+    "platform/net/Net.cpp": "#include <curl/curl.h>\n#include \"platform/foundation/Base.h\"\n",
     "platform/shell/Window.cpp": "#include \"platform/media/Sound.h\"\n#include <SDL_syswm.h>\n",
     "common/Common.h": "#pragma once\n#include \"platform/ui/View.h\"\n",
     "monitor/Store.h": "#pragma once\n#include \"common/Common.h\"\n",
@@ -39,7 +39,7 @@ CLEAN = {
     "app/App.h": "#pragma once\n#include \"game/Game.h\"\n#include \"platform/shell/Shell.h\"\n",
     "tests/support/Fixture.h": "#pragma once\n#include <gtest/gtest.h>\n#include <httplib.h>\n"
                                "#include \"monitor/Store.h\"\n",
-    "tests/support/service/Main.cpp": "#include \"tests/support/Fixture.h\"\n#include <sqlite3.h>\n",
+    "tools/leaderboard-service/main.cpp": "#include \"tests/support/Fixture.h\"\n#include <sqlite3.h>\n",
     "tests/monitor/StoreTest.cpp": "#include <gtest/gtest.h>\n#include <cairo.h>\n#include \"monitor/Store.h\"\n"
                                    "#include \"tests/support/Fixture.h\"\n",
     "tests/platform/ui/UiSupport.h": "#pragma once\n#include \"platform/ui/View.h\"\n",
@@ -94,6 +94,8 @@ VIOLATIONS = [
      "common may not include <unicode/ucnv.h> through \"platform/foundation/Icu.h\" (ICU belongs to"),
     ("settings/Wrap.cpp", "#include \"platform/foundation/Wrap.h\"\n", 1,
      "settings may not include <unicode/ucnv.h> through \"platform/foundation/Wrap.h\" (ICU belongs to"),
+    ("platform/net/Charset.cpp", "#include \"platform/foundation/Wrap.h\"\n", 1,
+     "platform/net may not include <unicode/ucnv.h> through \"platform/foundation/Wrap.h\" (ICU belongs to"),
     ("monitor/Digest.cpp", "#include \"platform/crypto/Digest.h\"\n", 1,
      "monitor may not include <openssl/evp.h> through \"platform/crypto/Digest.h\" (OpenSSL belongs to"),
     # A header in no table, a file in no layer.
