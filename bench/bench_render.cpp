@@ -249,19 +249,13 @@ void reportBigPhoto(const std::map<std::string, double>& medianMs, const std::st
 // loaded, the first frame drawn) is measured once and reported beside it.
 #include <cmath>
 
-#include "leaderboard/BoardListViewController.h"
-#include "leaderboard/LeaderboardClasses.h"
-#include "platform/net/HttpClient.h"
-#include "tests/support/BoardListBody.h"
-#include "tests/support/LocalHttpServer.h"
+#include "bench/LeaderboardScreenBench.h"
 namespace leaderboard_bench {
 
 constexpr int kEntries = 10000;
 
 struct Board {
-    std::unique_ptr<velmora::test::LocalHttpServer> service;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<BoardListViewController> screen;
+    velmora::bench::LeaderboardScreen shown;
     double openMs = 0;
 };
 
@@ -269,31 +263,16 @@ struct Board {
 Board& board() {
     static Board b = [] {
         Board made;
-        registerLeaderboardClasses();
-        made.service = std::make_unique<velmora::test::LocalHttpServer>();
-        const std::string reply = velmora::test::boardListBody(kEntries);
-        made.service->post("/korvethboard/user/list.json", [reply](const httplib::Request&, httplib::Response& r) {
-            // JSON as a service that names its character set answers it. cpp-httplib compresses
-            // only the bare "application/json", with brotli at its slowest setting (over 3 s for
-            // this list), which would time the test server rather than the screen.
-            r.set_content(reply, "application/json; charset=utf-8");
-        });
-        platform::HttpClient::shared().setBaseUrl(made.service->url("/korvethboard/"));
-        auto navigation =
-            std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        made.window = std::make_shared<platform::Window>();
-        made.window->setRootViewController(navigation);
-        made.window->makeKeyAndVisible();
-        made.screen = platform::Storyboard::storyboardWithName("MainView")
-                          ->instantiate<BoardListViewController>("BoardListViewController");
+        made.shown = velmora::bench::makeLeaderboardScreen(kEntries);
+        auto& screen = made.shown.screen;
         // The open as a user meets it: the reply's console line written too.
         platform::DebugConsole::setQuiet(false);
         auto started = std::chrono::steady_clock::now();
-        navigation->pushViewController(made.screen, false);
-        platform::RunLoop::main().runUntil([&made] { return made.screen->boardArray().size() == kEntries; }, 30);
+        made.shown.navigation->pushViewController(screen, false);
+        platform::RunLoop::main().runUntil([&screen] { return screen->boardArray().size() == kEntries; }, 30);
         platform::Renderer renderer;
         platform::markDisplayDirty();
-        renderer.renderScreen(*made.window);
+        renderer.renderScreen(*made.shown.window);
         made.openMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         platform::DebugConsole::setQuiet(true);
         return made;
@@ -303,7 +282,7 @@ Board& board() {
 
 void BM_ScrollLeaderboard10000(benchmark::State& state) {
     Board& b = board();
-    auto table = b.screen->boardTableView();
+    auto table = b.shown.screen->boardTableView();
     platform::Renderer renderer;
     const double range = table->contentSize().height - table->bounds().height();
     double y = 0;
@@ -311,9 +290,9 @@ void BM_ScrollLeaderboard10000(benchmark::State& state) {
         y = std::fmod(y + 997, range);  // a jump of a dozen rows: every frame brings new ones
         table->setContentOffset({0, y}, false);
         platform::markDisplayDirty();
-        benchmark::DoNotOptimize(renderer.renderScreen(*b.window));
+        benchmark::DoNotOptimize(renderer.renderScreen(*b.shown.window));
     }
-    state.counters["entries"] = static_cast<double>(b.screen->boardArray().size());
+    state.counters["entries"] = static_cast<double>(b.shown.screen->boardArray().size());
     state.counters["rows_made"] = static_cast<double>(table->visibleCells().size());
     state.counters["open_ms"] = b.openMs;
 }

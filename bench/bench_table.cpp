@@ -12,17 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "leaderboard/BoardListViewController.h"
-#include "leaderboard/LeaderboardClasses.h"
+#include "bench/LeaderboardScreenBench.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/IndexPath.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/net/HttpClient.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Storyboard.h"
-#include "platform/ui/Window.h"
-#include "tests/support/BoardListBody.h"
-#include "tests/support/LocalHttpServer.h"
 #include "tests/support/VelmoraTest.h"
 
 namespace {
@@ -31,9 +24,7 @@ constexpr int kEntries = 100000;
 constexpr int kFewEntries = 100;
 
 struct Board {
-    std::unique_ptr<velmora::test::LocalHttpServer> service;
-    std::shared_ptr<platform::Window> window;
-    std::shared_ptr<BoardListViewController> screen;
+    velmora::bench::LeaderboardScreen shown;
     std::vector<BoardItem> all;
 };
 
@@ -42,24 +33,11 @@ struct Board {
 Board& board() {
     static Board b = [] {
         Board made;
-        registerLeaderboardClasses();
-        made.service = std::make_unique<velmora::test::LocalHttpServer>();
-        const std::string reply = velmora::test::boardListBody(kEntries);
-        made.service->post("/korvethboard/user/list.json", [reply](const httplib::Request&, httplib::Response& r) {
-            // Named with its character set, so the test server does not compress it.
-            r.set_content(reply, "application/json; charset=utf-8");
-        });
-        platform::HttpClient::shared().setBaseUrl(made.service->url("/korvethboard/"));
-        auto navigation =
-            std::make_shared<platform::NavigationController>(std::make_shared<platform::ViewController>());
-        made.window = std::make_shared<platform::Window>();
-        made.window->setRootViewController(navigation);
-        made.window->makeKeyAndVisible();
-        made.screen = platform::Storyboard::storyboardWithName("MainView")
-                          ->instantiate<BoardListViewController>("BoardListViewController");
-        navigation->pushViewController(made.screen, false);
-        platform::RunLoop::main().runUntil([&made] { return made.screen->boardArray().size() == kEntries; }, 60);
-        made.all = made.screen->boardArray();
+        made.shown = velmora::bench::makeLeaderboardScreen(kEntries);
+        auto& screen = made.shown.screen;
+        made.shown.navigation->pushViewController(screen, false);
+        platform::RunLoop::main().runUntil([&screen] { return screen->boardArray().size() == kEntries; }, 60);
+        made.all = screen->boardArray();
         return made;
     }();
     return b;
@@ -67,7 +45,7 @@ Board& board() {
 
 void showEntries(size_t count) {
     Board& b = board();
-    b.screen->setBoardArray(std::vector<BoardItem>(b.all.begin(), b.all.begin() + static_cast<long>(count)));
+    b.shown.screen->setBoardArray(std::vector<BoardItem>(b.all.begin(), b.all.begin() + static_cast<long>(count)));
 }
 
 using Clock = std::chrono::steady_clock;
@@ -97,7 +75,7 @@ double worst(const std::vector<double>& values) {
 // One reload a little way down the list, as after a pull.
 void reloadEach(benchmark::State& state, size_t entries, const std::string& name) {
     showEntries(entries);
-    auto table = board().screen->boardTableView();
+    auto table = board().shown.screen->boardTableView();
     table->setContentOffset({0, 400}, false);
     timeEach(state, name, [&table] { table->reloadData(); });
     state.counters["rows"] = static_cast<double>(table->numberOfRowsInSection(0));
@@ -114,11 +92,12 @@ BENCHMARK(BM_ReloadLeaderboard100)->Unit(benchmark::kMillisecond)->Iterations(50
 void BM_AskRowHeights100000(benchmark::State& state) {
     showEntries(kEntries);
     Board& b = board();
-    auto table = b.screen->boardTableView();
+    auto table = b.shown.screen->boardTableView();
     timeEach(state, "heights", [&b, &table] {
         double total = 0;
         for (long r = 0; r < kEntries; ++r)
-            total += b.screen->heightForRowAtIndexPath(*table, platform::IndexPath::indexPathForRow(r, 0)).value_or(0);
+            total +=
+                b.shown.screen->heightForRowAtIndexPath(*table, platform::IndexPath::indexPathForRow(r, 0)).value_or(0);
         benchmark::DoNotOptimize(total);
     });
 }
@@ -130,7 +109,7 @@ int main(int argc, char** argv) {
     const std::string home = velmora::test::makeTempDir("velmora-bench-table");
     setenv("VELMORA_HOME", home.c_str(), 1);
     platform::DebugConsole::setQuiet(true);
-    if (board().screen->boardArray().size() != kEntries) {
+    if (board().shown.screen->boardArray().size() != kEntries) {
         std::printf("leaderboard table: not measured (the list of %d entries did not load)\n", kEntries);
         return 1;
     }
