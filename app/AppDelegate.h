@@ -4,10 +4,10 @@
 
 #include "platform/sdk/AdInterstitial.h"
 #include "platform/sdk/AdInterstitialDelegate.h"
-#include "platform/ui/ApplicationDelegate.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/sdk/WeChatApiDelegate.h"
 #include "platform/sdk/WeiboSDKDelegate.h"
+#include "platform/ui/ApplicationDelegate.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
 // Starts the application: the launch sequence, the one full-screen advertisement of the launch

@@ -5,9 +5,9 @@
 
 #include "app/AppDelegate.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/shell/Shell.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextLayout.h"
-#include "platform/shell/Shell.h"
 
 // velmora [--headless] [--script FILE]: the application in a desktop window, or headless
 // driven by commands.

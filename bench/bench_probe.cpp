@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/DebugConsole.h"
-#include "tests/support/LocalTcpListener.h"
-#include "platform/foundation/RunLoop.h"
 #include "monitor/ServerObject.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/support/LocalTcpListener.h"
 #include "tests/support/VelmoraTest.h"
 
 namespace {

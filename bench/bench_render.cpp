@@ -17,21 +17,21 @@
 #include <string>
 #include <thread>
 
-#include "platform/ui/Application.h"
-#include "tests/support/BigPhoto.h"
-#include "tests/support/ChildProcess.h"
-#include "platform/foundation/FileManager.h"
-#include "platform/foundation/DebugConsole.h"
 #include "monitor/MonitorClasses.h"
-#include "platform/ui/NavigationController.h"
 #include "monitor/RZDBManager.h"
-#include "platform/shell/Renderer.h"
+#include "monitor/ServerObject.h"
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/sdk/SdkClasses.h"
-#include "monitor/ServerObject.h"
+#include "platform/shell/Renderer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
-#include "tests/support/VelmoraTest.h"
 #include "platform/ui/Window.h"
+#include "tests/support/BigPhoto.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/VelmoraTest.h"
 #include "tests/support/WindowedProgram.h"
 
 namespace {
@@ -304,13 +304,13 @@ BENCHMARK(BM_ScrollLeaderboard10000)->Unit(benchmark::kMillisecond)->Repetitions
 // of its 25 tiles 20 are halfway through their slides and 5 are being merged into, and the
 // new tile of the move grows in. Time stands still on a manual clock so every frame draws the
 // same moment.
+#include "game/GameNames.h"
 #include "game/TesselGameboardView.h"
 #include "game/TesselNumberTileGameViewController.h"
 #include "game/TesselTileView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/IndexPath.h"
 #include "platform/foundation/UserDefaults.h"
-#include "game/GameNames.h"
 
 namespace {
 

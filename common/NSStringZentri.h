@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
-#include "platform/foundation/Value.h"
 
 // Text helpers. A missing text is std::nullopt: isValid answers false for it and the others
 // answer a missing result.

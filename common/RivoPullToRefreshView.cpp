@@ -3,12 +3,12 @@
 #include <cfloat>
 #include <cmath>
 
+#include "common/UIScrollViewRivoPullToRefresh.h"
 #include "platform/foundation/Check.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextLayout.h"
-#include "common/UIScrollViewRivoPullToRefresh.h"
 
 using platform::Color;
 using platform::EdgeInsets;

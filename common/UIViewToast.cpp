@@ -2,10 +2,10 @@
 
 #include <strings.h>
 
-#include "platform/ui/Label.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Screen.h"
 #include "common/UIColorZentri.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 
 using platform::GestureRecognizer;
 using platform::Point;

@@ -5,9 +5,9 @@
 #include <string>
 #include <variant>
 
+#include "common/NSStringZentri.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
-#include "common/NSStringZentri.h"
 #include "platform/ui/View.h"
 
 // The toast: a short text in a small box shown on a host view for a while, fading in and out;

@@ -4,10 +4,10 @@
 #include <memory>
 #include <numbers>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/foundation/RunLoop.h"
 
 using platform::Size;
 using platform::View;

@@ -6,13 +6,13 @@
 #include <optional>
 #include <vector>
 
-#include "platform/foundation/IndexPath.h"
 #include "game/TesselGameModelProtocol.h"
 #include "game/TesselMergeTile.h"
 #include "game/TesselMoveDirection.h"
 #include "game/TesselMoveOrder.h"
 #include "game/TesselQueueCommand.h"
 #include "game/TesselTileModel.h"
+#include "platform/foundation/IndexPath.h"
 
 namespace platform {
 class Timer;

@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "monitor/ServerObject.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/OutletOwner.h"
-#include "monitor/ServerObject.h"
 #include "platform/ui/View.h"
 
 // One tile of the main screen: a server's name, whether it is open, and its section, on a

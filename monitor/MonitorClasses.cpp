@@ -2,8 +2,8 @@
 
 #include "monitor/CityView.h"
 #include "monitor/MainTableViewCell.h"
-#include "platform/ui/Storyboard.h"
 #include "monitor/ViewController.h"
+#include "platform/ui/Storyboard.h"
 #include "platform/ui/ViewFactory.h"
 
 void registerMonitorClasses() {

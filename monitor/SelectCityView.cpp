@@ -1,7 +1,7 @@
 #include "monitor/SelectCityView.h"
 
-#include "platform/ui/Nib.h"
 #include "common/RZThemeManager.h"
+#include "platform/ui/Nib.h"
 
 using platform::Color;
 

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "monitor/SelectedCityViewDelegate.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/OutletOwner.h"
-#include "monitor/SelectedCityViewDelegate.h"
 #include "platform/ui/View.h"
 
 // One toggle tile of the server-selection screen: a server's name on a rounded face that

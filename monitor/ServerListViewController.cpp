@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/BarButtonItem.h"
+#include "common/RZThemeManager.h"
+#include "common/RivoPullToRefreshView.h"
+#include "common/UIScrollViewRivoPullToRefresh.h"
+#include "monitor/CitysTableViewCell.h"
+#include "monitor/RZDBManager.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Check.h"
-#include "monitor/CitysTableViewCell.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/ui/Label.h"
-#include "monitor/RZDBManager.h"
-#include "common/RZThemeManager.h"
-#include "common/RivoPullToRefreshView.h"
 #include "platform/foundation/RunLoop.h"
-#include "common/UIScrollViewRivoPullToRefresh.h"
 #include "platform/net/URLConnection.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
 
 using platform::BarButtonItem;
 using platform::BarButtonItemStyle;

@@ -5,16 +5,16 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sdk/AdBannerView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "monitor/BackgroundPicture.h"
 #include "monitor/GameScreenFactory.h"
 #include "monitor/ServerListViewControllDelegate.h"
 #include "monitor/ServerObject.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/sdk/AdBannerView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 // The platform's header of the same name, by its full path.
 #include "platform/ui/ViewController.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/sdk/MessageComposeViewController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActionSheetDelegate.h"
-#include "platform/sdk/MessageComposeViewController.h"
 #include "platform/ui/ImageCropViewController.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"

@@ -1,7 +1,7 @@
 #include "platform/sdk/AdBannerView.h"
 
-#include "platform/ui/Font.h"
 #include "platform/sdk/SdkCallLog.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/TextLayout.h"
 
 namespace platform {

@@ -1,8 +1,8 @@
 #include "platform/sdk/AdInterstitial.h"
 
-#include "platform/sdk/AdInterstitialViewController.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/sdk/AdInterstitialViewController.h"
 #include "platform/sdk/SdkCallLog.h"
 #include "platform/sdk/StandInSettings.h"
 

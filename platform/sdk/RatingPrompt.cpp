@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/SdkCallLog.h"
 #include "platform/sdk/StandInSettings.h"
-#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 
 namespace platform {
 

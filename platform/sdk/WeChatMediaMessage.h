@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Image.h"
 #include "platform/sdk/WeChatWebpageObject.h"
+#include "platform/ui/Image.h"
 
 namespace platform {
 

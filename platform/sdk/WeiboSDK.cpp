@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "platform/ui/Application.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/sdk/SdkCallLog.h"
 #include "platform/sdk/StandInSettings.h"
 #include "platform/sdk/URLScheme.h"
+#include "platform/ui/Application.h"
 
 namespace platform {
 

@@ -6,19 +6,19 @@
 #include <sstream>
 
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/ui/Application.h"
-#include "platform/shell/GesturePlayer.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/OverlayPanel.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/shell/Renderer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
+#include "platform/shell/GesturePlayer.h"
+#include "platform/shell/Renderer.h"
 #include "platform/shell/TreeDumper.h"
 #include "platform/shell/ViewFinder.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/OverlayPanel.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 namespace platform {

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/ui/Animator.h"
-#include "platform/ui/Application.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/media/SdlLibrary.h"
 #include "platform/shell/DisplayConnection.h"
 #include "platform/shell/GesturePlayer.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"

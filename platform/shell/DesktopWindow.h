@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Geometry.h"
-#include "platform/shell/Renderer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/shell/Renderer.h"
+#include "platform/ui/Geometry.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

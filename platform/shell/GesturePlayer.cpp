@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/ui/ScrollView.h"
 #include "platform/shell/StepSequence.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 namespace platform {

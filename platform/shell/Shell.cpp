@@ -6,13 +6,13 @@
 #include <iostream>
 #include <memory>
 
-#include "platform/ui/Application.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/shell/CommandDriver.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/shell/CommandDriver.h"
 #include "platform/shell/DesktopWindow.h"
 #include "platform/shell/InputReader.h"
-#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 
 namespace platform {
 

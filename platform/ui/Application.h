@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ApplicationDelegate.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/ApplicationDelegate.h"
 
 namespace platform {
 

@@ -2,11 +2,11 @@
 
 #include <optional>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/TextLayout.h"
-#include "platform/foundation/Value.h"
 #include "platform/ui/View.h"
 
 namespace platform {

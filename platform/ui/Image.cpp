@@ -1,8 +1,8 @@
 #include "platform/ui/Image.h"
 
 #include <cairo.h>
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 
 #include <algorithm>

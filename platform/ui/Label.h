@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Font.h"
 #include "platform/ui/AttributeValues.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/View.h"
 

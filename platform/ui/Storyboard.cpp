@@ -3,10 +3,10 @@
 #include <map>
 #include <mutex>
 
-#include "platform/ui/AttributeValues.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/AttributeValues.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewTreeBuilder.h"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/ui/AttributeValues.h"
 #include "platform/foundation/Check.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AttributeValues.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include <cairo.h>
 
-#include "platform/ui/AttributeValues.h"
 #include "platform/foundation/Utf16.h"
+#include "platform/ui/AttributeValues.h"
 
 namespace platform {
 

@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cmath>
 
+#include "platform/foundation/Check.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Animator.h"
 #include "platform/ui/AttributeValues.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/foundation/Check.h"
-#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 

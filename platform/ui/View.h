@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Value.h"
 #include "platform/ui/CairoTypes.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Transform.h"
-#include "platform/foundation/Value.h"
 
 namespace platform {
 

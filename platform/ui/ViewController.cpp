@@ -1,8 +1,8 @@
 #include "platform/ui/ViewController.h"
 
 #include "platform/foundation/DebugConsole.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"

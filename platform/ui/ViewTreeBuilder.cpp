@@ -1,8 +1,8 @@
 #include "platform/ui/ViewTreeBuilder.h"
 
+#include "platform/foundation/DebugConsole.h"
 #include "platform/ui/AttributeValues.h"
 #include "platform/ui/Control.h"
-#include "platform/foundation/DebugConsole.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"

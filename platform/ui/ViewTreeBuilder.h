@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/OutletOwner.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/OutletOwner.h"
 #include "platform/ui/View.h"
 
 namespace platform {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
 

@@ -2,17 +2,17 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/media/AudioPlayer.h"
+#include "common/CommonNames.h"
+#include "common/RZPlayer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OptionalLibrary.h"
-#include "common/RZPlayer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/AudioPlayer.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
-#include "common/CommonNames.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <iterator>
 
+#include "common/CommonNames.h"
 #include "common/RZThemeManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/VelmoraTest.h"
-#include "common/CommonNames.h"
 
 class RZThemeManagerTest : public velmora::test::VelmoraTest {};
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/ui/Animator.h"
-#include "platform/foundation/DateFormatter.h"
 #include "common/RivoPullToRefreshView.h"
-#include "platform/ui/ScrollView.h"
 #include "common/UIScrollViewRivoPullToRefresh.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/ScrollView.h"
 #include "tests/support/VelmoraTest.h"
 
 using platform::Color;

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/UIViewGeometry.h"
+#include "common/UIViewZentri.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "common/UIViewGeometry.h"
-#include "common/UIViewZentri.h"
 #include "tests/support/VelmoraTest.h"
 
 using platform::Point;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Label.h"
-#include "platform/foundation/RunLoop.h"
 #include "common/UIColorZentri.h"
 #include "common/UIViewToast.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
 #include "tests/support/VelmoraTest.h"
 
 using platform::Point;

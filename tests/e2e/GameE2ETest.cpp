@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -18,6 +18,8 @@
 #include <utility>
 
 #include "common/NSStringZentri.h"
+#include "game/GameNames.h"
+#include "monitor/MonitorNames.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
@@ -25,8 +27,6 @@
 #include "tests/support/LeaderboardService.h"
 #include "tests/support/ProgramTest.h"
 #include "tests/support/WindowedProgram.h"
-#include "game/GameNames.h"
-#include "monitor/MonitorNames.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::LeaderboardService;

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
 #include "platform/foundation/FileManager.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LocalTcpListener.h"
 #include "tests/support/ProgramTest.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "monitor/MonitorNames.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramTest.h"
 #include "tests/support/WindowedProgram.h"
-#include "monitor/MonitorNames.h"
 
 using velmora::test::ChildProcess;
 using velmora::test::dumpShows;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ChildProcess.h"
-#include "platform/foundation/FileManager.h"
 #include "monitor/ServerCatalogue.h"
+#include "platform/foundation/FileManager.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/ProgramTest.h"
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "settings/UIShareView.h"
 #include "common/NSStringZentri.h"
+#include "game/GameNames.h"
 #include "platform/sdk/AdBannerView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "settings/UIShareView.h"
 #include "tests/game/TesselGameScreenTestSupport.h"
-#include "game/GameNames.h"
 
 namespace velmora::test {
 namespace {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "game/GameNames.h"
+#include "monitor/MonitorNames.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
@@ -17,8 +19,6 @@
 #include "tests/game/TesselGameScreenTestSupport.h"
 #include "tests/support/LeaderboardService.h"
 #include "tests/support/LocalHttpServer.h"
-#include "game/GameNames.h"
-#include "monitor/MonitorNames.h"
 
 namespace velmora::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Format.h"
-#include "platform/foundation/IndexPath.h"
 #include "game/TesselGameModel.h"
 #include "game/TesselGameModelProtocol.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/IndexPath.h"
 #include "tests/support/VelmoraTest.h"
 
 namespace velmora::test {

@@ -1,9 +1,9 @@
 #include <filesystem>
 
+#include "monitor/MonitorNames.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "tests/leaderboard/IdentityTestSupport.h"
-#include "monitor/MonitorNames.h"
 
 using identity_test::IdentityFixture;
 using identity_test::line;

@@ -12,6 +12,7 @@
 #include "leaderboard/SectionListViewController.h"
 #include "leaderboard/SectionServerListViewController.h"
 #include "monitor/MonitorClasses.h"
+#include "monitor/MonitorNames.h"
 #include "monitor/ViewController.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/Window.h"
 #include "tests/support/VelmoraTest.h"
-#include "monitor/MonitorNames.h"
 
 namespace identity_test {
 

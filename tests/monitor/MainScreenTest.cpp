@@ -9,18 +9,18 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/sdk/AdBannerView.h"
+#include "common/CommonNames.h"
+#include "common/RZThemeManager.h"
+#include "monitor/MonitorNames.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Label.h"
-#include "tests/monitor/MainScreenTestSupport.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/HostResolver.h"
-#include "common/RZThemeManager.h"
-#include "common/CommonNames.h"
-#include "monitor/MonitorNames.h"
+#include "platform/sdk/AdBannerView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "tests/monitor/MainScreenTestSupport.h"
 
 using namespace mainscreen_test;
 using platform::NotificationCenter;

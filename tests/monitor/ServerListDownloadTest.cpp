@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <filesystem>
 
 #include <csignal>
 
@@ -11,13 +11,13 @@
 #include <thread>
 
 #include "platform/foundation/DateFormatter.h"
-#include "platform/net/CurlTransfer.h"
 #include "platform/foundation/OptionalLibrary.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlTransfer.h"
+#include "tests/monitor/ServerListTestSupport.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/LocalTcpListener.h"
-#include "platform/foundation/RunLoop.h"
-#include "tests/monitor/ServerListTestSupport.h"
 
 using serverlist_test::line;
 

@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Animator.h"
-#include "platform/ui/Application.h"
-#include "platform/foundation/Bundle.h"
-#include "monitor/CitysTableViewCell.h"
-#include "platform/foundation/FileManager.h"
-#include "platform/ui/NavigationController.h"
-#include "monitor/RZDBManager.h"
 #include "common/RivoPullToRefreshView.h"
+#include "common/UIScrollViewRivoPullToRefresh.h"
+#include "monitor/CitysTableViewCell.h"
+#include "monitor/RZDBManager.h"
 #include "monitor/SelectCityView.h"
 #include "monitor/ServerListClasses.h"
 #include "monitor/ServerListViewController.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Animator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Storyboard.h"
-#include "common/UIScrollViewRivoPullToRefresh.h"
-#include "tests/support/VelmoraTest.h"
 #include "platform/ui/Window.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace serverlist_test {
 

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "platform/foundation/DebugConsole.h"
 #include "common/RZThemeManager.h"
+#include "platform/foundation/DebugConsole.h"
 #include "tests/monitor/ServerListTestSupport.h"
 
 using platform::Color;

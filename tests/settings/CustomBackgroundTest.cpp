@@ -9,14 +9,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/CommonNames.h"
 #include "monitor/MonitorClasses.h"
 #include "monitor/ViewController.h"
 #include "platform/foundation/FileManager.h"
-#include "platform/ui/Image.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/SdkClasses.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageCropViewController.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/NavigationController.h"
@@ -29,7 +30,6 @@
 #include "tests/support/InterlacedPng.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
-#include "common/CommonNames.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/CommonNames.h"
 #include "common/ThemeNames.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
@@ -13,7 +14,6 @@
 #include "settings/SoundSelectViewController.h"
 #include "settings/ThemeSelectViewController.h"
 #include "tests/settings/SettingsTestSupport.h"
-#include "common/CommonNames.h"
 
 using platform::Value;
 

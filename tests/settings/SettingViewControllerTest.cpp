@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommonNames.h"
 #include "common/ThemeNames.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -16,7 +17,6 @@
 #include "settings/SoundSelectViewController.h"
 #include "settings/ThemeSelectViewController.h"
 #include "tests/settings/SettingsTestSupport.h"
-#include "common/CommonNames.h"
 
 using platform::Value;
 

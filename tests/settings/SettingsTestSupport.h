@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommonNames.h"
 #include "common/RZPlayer.h"
 #include "common/RZThemeManager.h"
 #include "monitor/MonitorClasses.h"
@@ -26,7 +27,6 @@
 #include "settings/SettingsClasses.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
-#include "common/CommonNames.h"
 
 namespace settings_test {
 

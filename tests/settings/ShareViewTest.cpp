@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/UIViewToast.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/MessageComposeViewController.h"
 #include "platform/sdk/SdkCallLog.h"
@@ -10,14 +11,13 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/TextLayout.h"
 #include "platform/ui/OverlayPanel.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/Window.h"
 #include "settings/SettingsNames.h"
 #include "settings/ShareMessageStep.h"
 #include "settings/UIShareView.h"
 #include "settings/UIVerticalButton.h"
-#include "common/UIViewToast.h"
 #include "tests/support/ResourceOverlay.h"
 #include "tests/support/VelmoraTest.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/LeaderboardBoard.h"
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <ctime>

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/support/ChildProcess.h"
 #include "platform/foundation/FileManager.h"
+#include "tests/support/ChildProcess.h"
 
 namespace velmora::test {
 

@@ -1,14 +1,14 @@
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <random>
 
-#include "platform/media/AudioPlayer.h"
-#include "platform/media/AudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/AudioSession.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
 

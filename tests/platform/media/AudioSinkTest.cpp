@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/OptionalLibrary.h"
 #include "platform/media/AudioDecoder.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioSink.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/foundation/OptionalLibrary.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
 

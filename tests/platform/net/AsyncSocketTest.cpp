@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/LocalTcpListener.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/LocalTcpListener.h"
 #include "tests/support/VelmoraTest.h"
 
 using platform::AsyncSocket;

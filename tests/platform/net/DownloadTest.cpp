@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/CurlTransfer.h"
 #include "platform/foundation/OptionalLibrary.h"
+#include "platform/net/CurlTransfer.h"
 #include "platform/net/URLConnection.h"
 #include "tests/support/FreshProcess.h"
 #include "tests/support/LocalHttpServer.h"

@@ -3,23 +3,23 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/sdk/AdBannerView.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DebugConsole.h"
-#include "platform/ui/OverlayPanel.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/AdBannerView.h"
 #include "platform/sdk/PushService.h"
 #include "platform/sdk/QQApiInterface.h"
 #include "platform/sdk/RatingPrompt.h"
-#include "tests/support/ResourceOverlay.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/sdk/SdkCallLog.h"
 #include "platform/sdk/TencentOAuth.h"
-#include "platform/foundation/UserDefaults.h"
-#include "tests/support/VelmoraTest.h"
 #include "platform/sdk/WeChatApi.h"
 #include "platform/sdk/WeiboSDK.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/OverlayPanel.h"
+#include "tests/support/ResourceOverlay.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/shell/CommandDriver.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
-#include "platform/shell/CommandDriver.h"
-#include "platform/foundation/DebugConsole.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScrollView.h"
-#include "tests/platform/shell/ShellTestSupport.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "tests/platform/shell/ShellTestSupport.h"
 
 using namespace platform;
 

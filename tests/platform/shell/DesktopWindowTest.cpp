@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/Button.h"
-#include "tests/support/ChildProcess.h"
 #include "platform/shell/DesktopWindow.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
-#include "tests/platform/shell/ShellTestSupport.h"
 #include "platform/ui/TextField.h"
+#include "tests/platform/shell/ShellTestSupport.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace platform;
 using velmora::test::ChildProcess;

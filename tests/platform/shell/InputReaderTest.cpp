@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell/InputReader.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/shell/InputReader.h"
 #include "platform/shell/Shell.h"
 #include "tests/support/VelmoraTest.h"
 

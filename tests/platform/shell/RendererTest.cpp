@@ -5,13 +5,13 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/ui/Label.h"
 #include "platform/shell/Renderer.h"
-#include "platform/ui/ScrollView.h"
-#include "tests/platform/shell/ShellTestSupport.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/shell/StatusBar.h"
 #include "platform/ui/ImageCropViewController.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/platform/shell/ShellTestSupport.h"
 
 using namespace platform;
 

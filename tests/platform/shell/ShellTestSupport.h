@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/ui/ControllerTestSupport.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
 
 namespace shell_test {
 

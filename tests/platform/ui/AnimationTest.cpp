@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ui/Animator.h"
 #include "platform/foundation/RunLoop.h"
-#include "tests/support/VelmoraTest.h"
+#include "platform/ui/Animator.h"
 #include "platform/ui/View.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

@@ -7,9 +7,9 @@
 #include "platform/ui/Animator.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OverlayPanel.h"
-#include "tests/support/VelmoraTest.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/VelmoraTest.h"
 
 namespace controller_test {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/ui/ControllerTestSupport.h"
 #include "platform/ui/NavigationController.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
 
 using namespace platform;
 using controller_test::RecordingController;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/ui/ControllerTestSupport.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ScrollView.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
 
 using namespace platform;
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/Button.h"
 #include "platform/foundation/DebugConsole.h"
-#include "tests/platform/ui/ControllerTestSupport.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Nib.h"
 #include "platform/ui/Storyboard.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewFactory.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
 
 using namespace platform;
 

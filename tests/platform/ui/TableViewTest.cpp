@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/ui/ControllerTestSupport.h"
 #include "platform/ui/TableView.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
 
 using namespace platform;
 

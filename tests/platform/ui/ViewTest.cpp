@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/ui/Animator.h"
-#include "tests/support/VelmoraTest.h"
 #include "platform/ui/View.h"
+#include "tests/support/VelmoraTest.h"
 
 using namespace platform;
 

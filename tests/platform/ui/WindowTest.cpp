@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/Button.h"
-#include "tests/platform/ui/ControllerTestSupport.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
+#include "tests/platform/ui/ControllerTestSupport.h"
 
 using namespace platform;
 using controller_test::RecordingController;
