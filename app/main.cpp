@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TextLayout.h"
@@ -26,5 +27,7 @@ int main(int argc, char** argv) {
     platform::FileManager::removeLeftoverTemporaryFiles();
     auto& application = platform::Application::sharedApplication();
     application.setDelegate(std::make_shared<AppDelegate>());
-    return platform::Shell::run(*options, application);
+    const int status = platform::Shell::run(*options, application);
+    platform::HttpRequest::waitUntilPrepared();
+    return status;
 }

@@ -152,6 +152,8 @@ void HttpRequest::loadStored(ModelMaker maker, std::function<void(std::shared_pt
     });
 }
 
+void HttpRequest::waitUntilPrepared() { requestQueue().waitUntilIdle(); }
+
 void HttpRequest::start(Callback success, Callback failure) {
     VELMORA_CHECK(RunLoop::isMainThread());
     requestQueue().async([self = shared_from_this(), now = dateNow(), success = std::move(success),

@@ -123,6 +123,10 @@ public:
         long total = 0;
         long onMainThread = 0;
     };
+    // Waits until every request started so far has been made ready (its token and form, on a
+    // queue's thread, call libraries that the process's exit finalises): before the program
+    // exits, and between tests.
+    static void waitUntilPrepared();
     static ParseCounts parseCountsForTesting();
 
 private:

@@ -17,6 +17,7 @@
 #include "platform/media/AudioSink.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpReplyCache.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/sdk/PushService.h"
 #include "platform/sdk/RatingPrompt.h"
 #include "platform/sdk/RequestConfig.h"
@@ -103,7 +104,9 @@ ScopedTestEnvironment::~ScopedTestEnvironment() {
 }
 
 void ScopedTestEnvironment::resetSharedState() {
-    // Replies still being written land in the home folder they were meant for.
+    // Requests being made ready read the cache of the home folder they were meant for, and
+    // replies still being written land in it.
+    platform::HttpRequest::waitUntilPrepared();
     platform::HttpReplyCache::waitUntilWritten();
     // Screens and what shows them first: they hold views, timers and players.
     platform::OverlayPanel::removeAllPanelsForTesting();
