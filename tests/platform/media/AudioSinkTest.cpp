@@ -53,13 +53,14 @@ TEST_F(AudioSinkTest, DummyDeviceTakesADecodedSoundToItsEnd) {
 TEST_F(AudioSinkTest, AVoiceStartedWhileTheDeviceOpensIsHeard) {
     // The opener is held after it has seen no voice and before it pauses the idle device; a
     // voice starts meanwhile. Whatever order the two meet in, the device ends up running.
-    AudioSink sink;
     std::mutex mutex;
     std::condition_variable letGo;
     int looks = 0;
     bool openerHeld = false;
     bool released = false;
     std::optional<bool> openerSawIdle;
+    // Made after what its hook uses, so that it is gone, its queue idle, before they are.
+    AudioSink sink;
     sink.setBeforeDeviceRunsForTesting([&](bool idle) {
         std::unique_lock lock(mutex);
         if (looks++ > 0) return;
