@@ -378,6 +378,47 @@ TEST_F(LeaderboardServiceGuardTest, SlowClientsDoNotStarveAListAndAreClosedAtThe
     EXPECT_EQ(closed, kSlow);
 }
 
+// Clients that send a request line and then nothing wait without a worker: twice as many of
+// them as there are workers, and a list still answers, long before their deadline.
+TEST_F(LeaderboardServiceGuardTest, ClientsThatSendOnlyARequestLineHoldNoWorker) {
+    start(3600);  // were they holding workers, the list would wait this long
+    ASSERT_EQ(upload("east", "a").status, 200);
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 2 * LeaderboardService::kWorkers; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(service_->port()));
+        ASSERT_TRUE(idle.back()->connected());
+        ASSERT_TRUE(idle.back()->send("POST /korvethboard/user/list.json HTTP/1.1\r\n"));
+    }
+    EXPECT_EQ(list().size(), 1u);
+    // A service that stops closes the connections it still holds.
+    service_.reset();
+    int closed = 0;
+    for (auto& c : idle) {
+        c->receive(10.0);
+        closed += c->closedByService() ? 1 : 0;
+    }
+    EXPECT_EQ(closed, 2 * LeaderboardService::kWorkers);
+}
+
+TEST_F(LeaderboardServiceGuardTest, AClientThatSendsOnlyARequestLineIsClosedAtTheDeadlineWhileAListAnswers) {
+    start(0.5);
+    ASSERT_EQ(upload("east", "a").status, 200);
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < LeaderboardService::kWorkers + 1; ++i) {
+        idle.push_back(std::make_unique<RawConnection>(service_->port()));
+        ASSERT_TRUE(idle.back()->connected());
+        ASSERT_TRUE(idle.back()->send("POST /korvethboard/user/list.json HTTP/1.1\r\n"));
+    }
+    EXPECT_EQ(list().size(), 1u);
+    int closed = 0;
+    for (auto& c : idle) {
+        c->receive(30.0);
+        closed += c->closedByService() ? 1 : 0;
+    }
+    EXPECT_EQ(closed, LeaderboardService::kWorkers + 1);
+    EXPECT_EQ(list().size(), 1u);
+}
+
 TEST_F(LeaderboardServiceGuardTest, AClientThatSendsNothingIsClosedAtTheDeadline) {
     start(1.0);
     RawConnection idle(service_->port());

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "platform/foundation/Bundle.h"
+#include "tests/support/RequestGate.h"
 
 namespace velmora::test {
 
@@ -72,32 +73,35 @@ void addressOf(int socket, bool peer, std::string& ip, int& port) {
 }
 
 // A connection as cpp-httplib reads and writes it, with the service's limits: the whole
-// request must arrive by `readDeadline` and is at most `readLimit` bytes (more is an error, as
+// request must arrive by its deadline and is at most `readLimit` bytes (more is an error, as
 // if the client had gone), and each write must find room within `writeSeconds`.
 class GuardedStream final : public httplib::Stream {
 public:
-    GuardedStream(int socket, Clock::time_point readDeadline, double writeSeconds, std::size_t readLimit,
+    // `arrived`: the request's bytes already read from the socket, read first.
+    GuardedStream(RequestGate::Arrival arrived, double writeSeconds, std::size_t readLimit,
                   const std::atomic<bool>& stopping)
-        : socket_(socket),
-          readDeadline_(readDeadline),
+        : socket_(arrived.socket),
+          readDeadline_(arrived.deadline),
           writeTimeout_(seconds(writeSeconds)),
           readLimit_(readLimit),
-          stopping_(stopping) {}
+          stopping_(stopping),
+          buffer_(std::move(arrived.bytes)),
+          received_(buffer_.size()) {}
 
     bool is_readable() const override {
-        if (start_ < end_) return true;
+        if (start_ < buffer_.size()) return true;
         pollfd p{socket_, POLLIN, 0};
         return ::poll(&p, 1, 0) > 0;
     }
     bool is_writable() const override { return waitFor(socket_, POLLOUT, Clock::now() + writeTimeout_, stopping_); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (start_ == end_) {
+        if (start_ == buffer_.size()) {
             const ssize_t got = fill();
             if (got <= 0) return got;
         }
-        const std::size_t n = std::min(size, end_ - start_);
-        std::memcpy(ptr, buffer_ + start_, n);
+        const std::size_t n = std::min(size, buffer_.size() - start_);
+        std::memcpy(ptr, buffer_.data() + start_, n);
         start_ += n;
         return static_cast<ssize_t>(n);
     }
@@ -118,18 +122,17 @@ private:
     // Reads what has arrived into the buffer: its size, 0 at the end of the stream, -1 past
     // the deadline or the limit.
     ssize_t fill() {
-        start_ = end_ = 0;
-        if (received_ >= readLimit_) return -1;
-        if (!waitFor(socket_, POLLIN, readDeadline_, stopping_)) return -1;
-        for (;;) {
-            const ssize_t got = ::recv(socket_, buffer_, std::min(sizeof buffer_, readLimit_ - received_), 0);
-            if (got < 0 && errno == EINTR) continue;
-            if (got > 0) {
-                end_ = static_cast<std::size_t>(got);
-                received_ += end_;
-            }
-            return got;
+        start_ = 0;
+        buffer_.resize(kChunk);
+        ssize_t got = -1;
+        if (received_ < readLimit_ && waitFor(socket_, POLLIN, readDeadline_, stopping_)) {
+            do {
+                got = ::recv(socket_, buffer_.data(), std::min(kChunk, readLimit_ - received_), 0);
+            } while (got < 0 && errno == EINTR);
         }
+        buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        received_ += buffer_.size();
+        return got;
     }
 
     int socket_;
@@ -137,9 +140,10 @@ private:
     Clock::duration writeTimeout_;
     std::size_t readLimit_;
     const std::atomic<bool>& stopping_;
-    char buffer_[4096] = {};
-    std::size_t start_ = 0, end_ = 0;
-    std::size_t received_ = 0;
+    static constexpr std::size_t kChunk = 4096;
+    std::string buffer_;
+    std::size_t start_ = 0;
+    std::size_t received_;
 };
 
 void sendJson(httplib::Response& r, int status, const std::string& json) {
@@ -195,13 +199,24 @@ void closeGently(int socket, const std::atomic<bool>& stopping) {
 
 }  // namespace
 
-// cpp-httplib's server, each connection read through a GuardedStream, one request per
-// connection: a client can hold a worker no longer than the request deadline plus the time
-// its reply takes.
+// cpp-httplib's server, one request per connection: each connection waits in a RequestGate
+// until its request has arrived, and only then takes a worker, which reads it through a
+// GuardedStream. A client that sends slowly holds no worker; one that reads its reply slowly
+// holds one no longer than the write deadline.
 class LeaderboardService::GuardedServer : public httplib::Server {
 public:
     GuardedServer(double requestSeconds, double writeSeconds)
-        : requestSeconds_(requestSeconds), writeSeconds_(writeSeconds) {}
+        : requestSeconds_(requestSeconds), writeSeconds_(writeSeconds) {
+        gate_ =
+            std::make_unique<RequestGate>(kMaximumHead + kMaximumBody, kMaximumBody, [this](RequestGate::Arrival a) {
+                workers_.enqueue([this, a = std::move(a)]() mutable { serve(std::move(a)); });
+            });
+        // The accepting thread only hands each connection to the gate.
+        new_task_queue = [] { return new AtOnce; };
+    }
+    ~GuardedServer() override { finish(); }
+    GuardedServer(const GuardedServer&) = delete;
+    GuardedServer& operator=(const GuardedServer&) = delete;
 
     std::atomic<bool> stopping{false};
 
@@ -210,18 +225,39 @@ public:
     // later. Listening again on the bound socket makes the queue as long as the system allows.
     void lengthenAcceptQueue() { ::listen(svr_sock_, SOMAXCONN); }
 
+    // Once the accepting thread has ended: the requests being answered finish (quickly, as
+    // `stopping` cuts every wait short) and the connections still arriving are closed.
+    void finish() {
+        gate_.reset();
+        if (!finished_) workers_.shutdown();
+        finished_ = true;
+    }
+
 private:
+    class AtOnce final : public httplib::TaskQueue {
+    public:
+        void enqueue(std::function<void()> fn) override { fn(); }
+        void shutdown() override {}
+    };
+
     bool process_and_close_socket(socket_t socket) override {
-        GuardedStream stream(socket, Clock::now() + seconds(requestSeconds_), writeSeconds_,
-                             kMaximumHead + kMaximumBody, stopping);
+        gate_->admit(socket, Clock::now() + seconds(requestSeconds_));
+        return true;
+    }
+
+    void serve(RequestGate::Arrival arrival) {
+        const int socket = arrival.socket;
+        GuardedStream stream(std::move(arrival), writeSeconds_, kMaximumHead + kMaximumBody, stopping);
         bool closed = false;
-        const bool answered = process_request(stream, true, closed, nullptr);
+        process_request(stream, true, closed, nullptr);
         closeGently(socket, stopping);
-        return answered;
     }
 
     double requestSeconds_;
     double writeSeconds_;
+    httplib::ThreadPool workers_{kWorkers};
+    std::unique_ptr<RequestGate> gate_;
+    bool finished_ = false;
 };
 
 LeaderboardService::LeaderboardService(Options options) : options_(std::move(options)) {
@@ -234,7 +270,6 @@ LeaderboardService::LeaderboardService(Options options) : options_(std::move(opt
 
     // A client that hangs up mid-reply must not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server.set_read_timeout(seconds(options_.requestSeconds));
     server.set_write_timeout(seconds(options_.writeSeconds));
     server.set_payload_max_length(kMaximumBody);
@@ -292,6 +327,7 @@ LeaderboardService::~LeaderboardService() {
     server_->stopping = true;
     server_->stop();
     thread_.join();
+    server_->finish();
 }
 
 LeaderboardService::Options LeaderboardService::testOptions(const std::string& folder) {

@@ -25,8 +25,9 @@ namespace velmora::test {
 // with an error body otherwise, see LeaderboardBoard); a body larger than kMaximumBody, or one
 // whose length is not declared, is refused from its headers before any of it is read; a request
 // must arrive whole within Options::requestSeconds and may be at most kMaximumHead +
-// kMaximumBody bytes; kWorkers threads answer, one request per connection, so clients that
-// send slowly cannot hold every worker.
+// kMaximumBody bytes; one request per connection, which waits for its request without a
+// worker (see RequestGate) and then takes one of kWorkers, so clients that send slowly hold
+// up no one.
 class LeaderboardService {
 public:
     static constexpr int kDefaultPort = 8080;
