@@ -466,14 +466,13 @@ void reportLeaderboardOpen() {
         const std::string path = folder + "/list-" + std::to_string(entries) + ".json";
         std::ofstream(path, std::ios::binary) << body;
         std::vector<double> open, openStall, mainCpu, processCpu, peak, reopen, reopenStall, stallCpu, pyMs, pyPeak,
-            tap, tapCpu, warmPeak, libraries;
+            tap, tapCpu, warmPeak;
         for (int run = 0; run < kRuns; ++run) {
             OpenFigures f = inChild(entries, body, false);
             // The memory figure again with the first request's libraries in use before the tap.
             const OpenFigures warm = inChild(entries, body, true);
             PythonFigures p = pythonParse(path);
             warmPeak.push_back(warm.peakMb);
-            libraries.push_back(f.peakMb >= 0 && warm.peakMb >= 0 ? f.peakMb - warm.peakMb : -1);
             open.push_back(f.openMs);
             openStall.push_back(f.openStallMs);
             mainCpu.push_back(f.mainCpuMs);
@@ -518,7 +517,7 @@ void reportLeaderboardOpen() {
         std::printf(
             "leaderboard open, %s rows, peak memory / Python's: open %.1f MB with libcurl and libcrypto in use "
             "(their first use adds %.1f MB: %.1f MB on a first open), json.loads %.1f MB: ratio %.2f (target <= 2)\n",
-            rows, warmPk, median(libraries), pk, pyPk, pyPk > 0 && warmPk >= 0 ? warmPk / pyPk : -1.0);
+            rows, warmPk, pk - warmPk, pk, pyPk, pyPk > 0 && warmPk >= 0 ? warmPk / pyPk : -1.0);
         std::printf(
             "leaderboard reopen from the cache, %s rows, reopen / first open: reopen %.1f ms, open %.1f ms: "
             "ratio %.2f (target <= 1)\n",
