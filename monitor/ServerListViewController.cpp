@@ -307,8 +307,11 @@ ServerListViewController::CatalogueUpdate ServerListViewController::storeCatalog
     }
     // A failed write leaves the old file whole, and the list shows what it holds; otherwise the
     // file holds the body, whose parse is at hand.
-    if (!platform::FileManager::writeAtomically(platform::FileManager::documentPath(kListFile), body))
+    std::string error;
+    if (!platform::FileManager::writeAtomically(platform::FileManager::documentPath(kListFile), body, &error)) {
+        platform::NSLog("%@ not written: %@", kListFile, error);
         update.catalogue = ServerCatalogue::parseListFile();
+    }
     return update;
 }
 

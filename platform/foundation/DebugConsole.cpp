@@ -1,9 +1,15 @@
 #include "platform/foundation/DebugConsole.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -16,17 +22,6 @@ std::mutex gMutex;
 bool gCapturing = false;
 bool gQuiet = false;
 std::vector<std::string>* gLines = new std::vector<std::string>();
-
-FILE* sink() {
-    static FILE* f = [] {
-        const char* path = std::getenv("VELMORA_LOG");
-        if (path && *path) {
-            if (FILE* file = std::fopen(path, "a")) return file;
-        }
-        return stderr;
-    }();
-    return f;
-}
 
 void appendHex(std::string& out, const char* prefix, std::uint32_t value, int digits) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -78,6 +73,55 @@ void appendEscaped(std::string& out, std::string_view text) {
     out.append(text.substr(plainFrom));
 }
 
+constexpr char kNotAccepted[] = "not a regular file or a terminal";
+
+// The file VELMORA_LOG names, opened to append to when it is a regular file or a terminal; else
+// none, and `why` says why. The open does not wait: a FIFO no one reads would block it for ever,
+// and one read by someone could stall every line, so FIFOs are refused like the other devices.
+FILE* openLogFile(const char* path, std::string& why) {
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        // ENXIO here is a FIFO with no reader or a device with nothing behind it.
+        why = errno == ENXIO ? kNotAccepted : std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    const bool accepted = ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || ::isatty(fd));
+    const int flags = accepted ? ::fcntl(fd, F_GETFL) : -1;
+    // A terminal held by flow control waits, as standard error does, rather than drop lines.
+    FILE* file = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? ::fdopen(fd, "a") : nullptr;
+    if (!file) {
+        why = accepted ? std::strerror(errno) : kNotAccepted;
+        ::close(fd);
+    }
+    return file;
+}
+
+std::string stamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return std::string(text) + " velmora: ";
+}
+
+FILE* sink() {
+    static FILE* f = [] {
+        const char* path = std::getenv("VELMORA_LOG");
+        if (!path || !*path) return stderr;
+        std::string why;
+        if (FILE* file = openLogFile(path, why)) return file;
+        // Said once, so that whoever looks for the lines in the file learns where they went.
+        std::string note = stamp();
+        appendEscaped(note, "VELMORA_LOG " + std::string(path) + ": " + why + "; lines go to standard error");
+        note += '\n';
+        std::fwrite(note.data(), 1, note.size(), stderr);
+        return stderr;
+    }();
+    return f;
+}
+
 }  // namespace
 
 std::string DebugConsole::escaped(std::string_view text) {
@@ -99,14 +143,7 @@ void DebugConsole::log(const std::string& line) {
     // The stamp, the escaped line and its end in one string, so that a line of megabytes is
     // copied once more and goes out in one write (the escaped text holds no line feed and no NUL).
     std::string written;
-    if (!quiet) {
-        std::time_t t = std::time(nullptr);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        char stamp[32];
-        std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-        written = std::string(stamp) + " velmora: ";
-    }
+    if (!quiet) written = stamp();
     const std::size_t shownFrom = written.size();
     written.reserve(shownFrom + line.size() + 1);
     appendEscaped(written, line);

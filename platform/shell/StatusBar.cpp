@@ -36,8 +36,10 @@ void drawBattery(cairo_t* cr, double right, Color color) {
 }  // namespace
 
 StatusBarStyle StatusBar::styleFor(const Window& window) {
-    auto front = window.frontViewController();
+    auto front = window.rootViewController();
     if (!front) return Application::sharedApplication().statusBarStyle();
+    // A screen still sliding up leaves the status bar to the one it slides over.
+    while (front->presentedViewController() && !front->isPresentedSlidingIn()) front = front->presentedViewController();
     // As on the platform, a navigation controller answers for its screens from its own (light)
     // bar, so dark text stays readable over it whatever the screen inside asks for; with the
     // bar hidden, the screen inside covers the top and answers itself.

@@ -15,7 +15,8 @@ public:
 
     // The front controller's choice, or that of the child it names for it
     // (childViewControllerForStatusBarStyle: the top one of a navigation stack whose bar is
-    // hidden); the application's when the window has no controller.
+    // hidden); the application's when the window has no controller. While a presented screen
+    // slides up, the screen behind it is the front one.
     static StatusBarStyle styleFor(const Window& window);
     static void draw(cairo_t* cr, const Window& window, double width, double wallNow);
     static void draw(cairo_t* cr, StatusBarStyle style, double width, double wallNow);

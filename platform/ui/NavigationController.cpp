@@ -54,6 +54,7 @@ void NavigationController::loadView() {
 }
 
 std::shared_ptr<ViewController> NavigationController::childViewControllerForStatusBarStyle() const {
+    if (sliding_) return slideBehindHasBar_ ? nullptr : slideBehind_.lock();
     return barHidden_ ? topViewController() : nullptr;
 }
 
@@ -105,19 +106,24 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
         if (isVisible()) runTransition(nullptr, controller, false, {});
         return;
     }
-    const Rect target = contentFrame(*controller);
     const Rect fromTarget = contentFrame(*from);
-    if (animated) {
-        auto toView = controller->view();
-        View::animate(kTransitionDuration, [toView, fromView, target, fromTarget, width] {
-            toView->setFrame(target);
-            fromView->setFrame(Rect(fromTarget.minX() - width * kUnderlapShift, fromTarget.minY(), fromTarget.width(),
-                                    fromTarget.height()));
-        });
-    }
-    runTransition(from, controller, animated, [fromView, fromTarget] {
+    const bool fromHasBar = !barHidden_;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    runTransition(from, controller, animated, [weakSelf, fromView, fromTarget] {
         fromView->removeFromSuperview();
         fromView->setFrame(fromTarget);
+        if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock())) self->endSlide();
+    });
+    if (!animated) return;
+    // Placed now that the pushed screen has chosen its bar (in viewWillAppear).
+    const Rect target = contentFrame(*controller);
+    auto toView = controller->view();
+    toView->setFrame(Rect(target.minX() + width, target.minY(), target.width(), target.height()));
+    beginSlide(from, fromHasBar, toView, !barHidden_, width, 0);
+    View::animate(kTransitionDuration, [toView, fromView, target, fromTarget, width] {
+        toView->setFrame(target);
+        fromView->setFrame(Rect(fromTarget.minX() - width * kUnderlapShift, fromTarget.minY(), fromTarget.width(),
+                                fromTarget.height()));
     });
 }
 
@@ -162,7 +168,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(size_t 
     animated = animated && shown;
     const double width = view()->bounds().width();
     auto fromView = from->view();
-    install(to, animated ? -width * kUnderlapShift : 0);
+    install(to, 0);
     view()->insertSubviewBelow(to->view(), fromView.get());
     refreshBar();
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
@@ -170,24 +176,58 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popTo(size_t 
         fromView->removeFromSuperview();
         if (auto self = std::static_pointer_cast<NavigationController>(weakSelf.lock())) {
             self->removeChildViewController(from.get());
+            self->endSlide();
         }
     };
     if (!shown) {
         finish();
         return removed;
     }
-    if (animated) {
-        const Rect target = contentFrame(*to);
-        const Rect fromTarget = contentFrame(*from);
-        auto toView = to->view();
-        View::animate(kTransitionDuration, [toView, fromView, target, fromTarget, width] {
-            toView->setFrame(target);
-            fromView->setFrame(
-                Rect(fromTarget.minX() + width, fromTarget.minY(), fromTarget.width(), fromTarget.height()));
-        });
-    }
+    const bool fromHasBar = !barHidden_;
+    const Rect fromTarget = fromView->frame();
     runTransition(from, to, animated, finish);
+    if (!animated) return removed;
+    // Placed now that the screen shown again has chosen its bar (in the appearance calls).
+    const Rect target = contentFrame(*to);
+    auto toView = to->view();
+    toView->setFrame(Rect(target.minX() - width * kUnderlapShift, target.minY(), target.width(), target.height()));
+    beginSlide(to, !barHidden_, fromView, fromHasBar, 0, width);
+    View::animate(kTransitionDuration, [toView, fromView, target, fromTarget, width] {
+        toView->setFrame(target);
+        fromView->setFrame(Rect(fromTarget.minX() + width, fromTarget.minY(), fromTarget.width(), fromTarget.height()));
+    });
     return removed;
+}
+
+void NavigationController::beginSlide(const std::shared_ptr<ViewController>& behind, bool behindHasBar,
+                                      const std::shared_ptr<View>& sliding, bool slidingHasBar, double fromX,
+                                      double toX) {
+    sliding_ = true;
+    slideBehind_ = behind;
+    slideBehindHasBar_ = behindHasBar;
+    if (behindHasBar == slidingHasBar || !bar_) return;
+    bar_->setHidden(false);
+    if (behindHasBar) {
+        // The bar is the screen behind's; the sliding screen has none and goes over it.
+        view()->insertSubviewAbove(sliding, bar_.get());
+        return;
+    }
+    // The bar is the sliding screen's, and goes with it.
+    const Rect frame = bar_->frame();
+    bar_->setFrame(Rect(fromX, frame.minY(), frame.width(), frame.height()));
+    View::animate(kTransitionDuration,
+                  [bar = bar_, frame, toX] { bar->setFrame(Rect(toX, frame.minY(), frame.width(), frame.height())); });
+}
+
+void NavigationController::endSlide() {
+    if (!sliding_) return;
+    sliding_ = false;
+    slideBehind_.reset();
+    if (!bar_) return;
+    bar_->setHidden(barHidden_);
+    const Rect frame = bar_->frame();
+    bar_->setFrame(Rect(0, frame.minY(), frame.width(), frame.height()));
+    if (auto top = topViewController(); top && top->isViewLoaded()) view()->insertSubviewBelow(top->view(), bar_.get());
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated) {

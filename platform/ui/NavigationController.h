@@ -13,7 +13,9 @@ namespace platform {
 // under the top bar: edgesForExtendedLayout with RectEdgeTop, the bar drawn over its view);
 // pushing slides it in, popping slides it out, with the appearance calls of ViewController.
 // The status bar's style is the bar's (dark text) while the bar shows, the top controller's
-// while it is hidden.
+// while it is hidden. While one screen slides over another, the screen behind keeps its bars:
+// the bar and the status bar's style are as that screen has them, the sliding screen goes over
+// a bar it does not have, and a bar only the sliding screen has slides with it.
 class NavigationController : public ViewController {
 public:
     NavigationController() = default;
@@ -39,6 +41,7 @@ public:
     void loadView() override;
     std::string className() const override { return "NavigationController"; }
     // The top controller while the bar is hidden; none (the bar's own dark text) while it shows.
+    // During a slide, the same for the screen behind.
     std::shared_ptr<ViewController> childViewControllerForStatusBarStyle() const override;
 
 protected:
@@ -51,10 +54,19 @@ private:
     void install(const std::shared_ptr<ViewController>& controller, double offsetX);
     void refreshBar();
     std::vector<std::shared_ptr<ViewController>> popTo(size_t index, bool animated);
+    // Dresses a push or pop that has begun: `sliding` moves from `fromX` to `toX` over the
+    // screen `behind`, each with or without the bar.
+    void beginSlide(const std::shared_ptr<ViewController>& behind, bool behindHasBar,
+                    const std::shared_ptr<View>& sliding, bool slidingHasBar, double fromX, double toX);
+    // The bar as the top screen has it, once the slide is over.
+    void endSlide();
 
     std::vector<std::shared_ptr<ViewController>> stack_;
     std::shared_ptr<NavigationBar> bar_;
     bool barHidden_ = false;
+    bool sliding_ = false;
+    std::weak_ptr<ViewController> slideBehind_;
+    bool slideBehindHasBar_ = false;
 };
 
 }  // namespace platform

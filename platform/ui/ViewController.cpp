@@ -112,6 +112,10 @@ std::shared_ptr<ViewController> ViewController::presentedViewController() const 
     return const_cast<ViewController*>(this)->rootAncestor()->presented_;
 }
 
+bool ViewController::isPresentedSlidingIn() const {
+    return const_cast<ViewController*>(this)->rootAncestor()->presentedSlidingIn_;
+}
+
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            std::function<void()> completion) {
     if (!controller) return;
@@ -143,7 +147,14 @@ void ViewController::presentViewController(const std::shared_ptr<ViewController>
         presentedView->setFrame(full);
     window->showPresentedView(presentedView);
     if (animated) View::animate(kTransitionDuration, [presentedView, full] { presentedView->setFrame(full); });
-    host->runTransition(hostShared, controller, animated, {}, std::move(completion));
+    host->presentedSlidingIn_ = animated;
+    std::weak_ptr<ViewController> weakHost = hostShared;
+    host->runTransition(
+        hostShared, controller, animated,
+        [weakHost] {
+            if (auto presenter = weakHost.lock()) presenter->presentedSlidingIn_ = false;
+        },
+        std::move(completion));
 }
 
 void ViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {

@@ -73,6 +73,8 @@ public:
     // Modal presentation.
     std::shared_ptr<ViewController> presentingViewController() const;
     std::shared_ptr<ViewController> presentedViewController() const;
+    // Whether what this controller presents is still sliding up over it.
+    bool isPresentedSlidingIn() const;
     void presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                std::function<void()> completion = {});
     // Dismisses what this controller (or its outermost container) presents, or else the
@@ -146,6 +148,7 @@ private:
     unsigned edgesForExtendedLayout_ = RectEdgeNone;
     bool appearanceAnimated_ = false;
 
+    bool presentedSlidingIn_ = false;
     std::shared_ptr<Timer> transitionTimer_;
     std::function<void()> transitionDone_;
 };

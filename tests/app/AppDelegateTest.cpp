@@ -212,10 +212,12 @@ TEST_F(AppDelegateTest, AdvertisementIsShownAndClosedAfterFiveSeconds) {
     auto page = presented();
     ASSERT_TRUE(page);
     EXPECT_EQ(page, delegate->interstitial()->presentedViewController());
-    // The page is dark to the top: the clock over it is drawn light.
+    // Once up, the page is dark to the top: the clock over it is drawn light.
+    constexpr double kSlide = platform::ViewController::kTransitionDuration;
+    advance(kSlide);
     EXPECT_EQ(platform::StatusBar::styleFor(*delegate->window()), platform::StatusBarStyle::LightContent);
 
-    advance(4.9);
+    advance(4.9 - kSlide);
     EXPECT_EQ(presented(), page);
     advance(0.2);  // the sixth tick ends the countdown
     advance(0.5);

@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/OptionalLibrary.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlTransfer.h"
@@ -366,12 +368,15 @@ TEST_F(ServerListDownloadTest, AFailedWriteShowsWhatTheFileStillHolds) {
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
         const rlimit small{1024, saved.rlim_max};
         auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        platform::DebugConsole::startCapture();
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         screen->catalogueDownloadCompletion(fresh);
         advance(0);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, savedSignal);
 
+        EXPECT_TRUE(logged("serverlist.ini not written: cannot write: " + std::string(std::strerror(EFBIG))))
+            << c.label;
         EXPECT_EQ(fileBytes(), c.onDisk) << c.label;
         EXPECT_EQ(screen->sectionList(), c.sections) << c.label;
         EXPECT_NEAR(header()->lastUpdateDate(), platform::dateNow(), 0.01) << c.label;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,13 +16,52 @@
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/FileManager.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/VelmoraTest.h"
 
 using platform::DebugConsole;
 
 namespace {
 
-class DebugConsoleTest : public velmora::test::VelmoraTest {};
+class DebugConsoleTest : public velmora::test::VelmoraTest {
+protected:
+    // Logs two lines in a child process with VELMORA_LOG naming `logPath` and its standard error
+    // kept in the file `errorPath`. The process's console must not have been used yet (the
+    // child's choice of where lines go is made at its first line). Exit status 0, or 2 when a
+    // descriptor of the log was left non-blocking; a child that blocks is ended by its alarm.
+    static int logInChild(const std::string& logPath, const std::string& errorPath) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0) return -1;
+        if (child == 0) {
+            ::alarm(30);
+            const int fd = ::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::dup2(fd, 2) < 0) _exit(1);
+            setenv("VELMORA_LOG", logPath.c_str(), 1);
+            DebugConsole::setQuiet(false);
+            DebugConsole::log("first line");
+            DebugConsole::log("second line");
+            std::fflush(nullptr);
+            _exit(leavesLogNonBlocking(logPath) ? 2 : 0);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Whether one of this process's descriptors writes to `path` without blocking.
+    static bool leavesLogNonBlocking(const std::string& path) {
+        struct stat target {};
+        if (::stat(path.c_str(), &target) != 0) return false;
+        for (int fd = 3; fd < 1024; ++fd) {
+            struct stat st {};
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::fstat(fd, &st) != 0) continue;
+            if (st.st_dev == target.st_dev && st.st_ino == target.st_ino && (flags & O_NONBLOCK)) return true;
+        }
+        return false;
+    }
+};
 
 TEST_F(DebugConsoleTest, ControlsFromOutsideAreShownEscaped) {
     const struct {
@@ -108,6 +151,80 @@ TEST_F(DebugConsoleTest, EachLogIsOneLineOfVisibleText) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << "control byte " << int(byte);
     }
+}
+
+TEST_F(DebugConsoleTest, OnlyARegularFileOrATerminalTakesTheLines) {
+    // Where lines go is chosen once per process, so each case runs in a child of a process whose
+    // console has not chosen yet.
+    if (velmora::test::rerunInFreshProcess()) return;
+    const std::string file = home() + "/velmora.log";
+    writeFile(file, "kept\n");
+    const std::string fifo = home() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string readFifo = home() + "/read-fifo";
+    ASSERT_EQ(::mkfifo(readFifo.c_str(), 0600), 0);
+    const int reader = ::open(readFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // A terminal whose far end this test holds, so nothing written to it is lost or blocks.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    const int slave = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    ASSERT_EQ(::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK), 0);
+
+    const std::string refused = "not a regular file or a terminal; lines go to standard error";
+    const struct {
+        const char* what;
+        std::string path;
+        std::string note;  // on standard error, with the lines; none when the log took them
+    } cases[] = {
+        {"a regular file, appended to", file, ""},
+        {"a new file", home() + "/new.log", ""},
+        {"a terminal", terminal, ""},
+        {"a FIFO no one reads", fifo, refused},
+        {"a FIFO someone reads", readFifo, refused},
+        {"a character device", "/dev/null", refused},
+        {"a folder", home(), std::string(std::strerror(EISDIR)) + "; lines go to standard error"},
+        {"a missing folder", home() + "/missing/velmora.log",
+         std::string(std::strerror(ENOENT)) + "; lines go to standard error"},
+    };
+    const std::string errors = home() + "/stderr";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(logInChild(c.path, errors), 0) << "the child blocked, failed, or left the log non-blocking";
+        auto shown = platform::FileManager::contentsAtPath(errors, 1 << 20);
+        ASSERT_TRUE(shown);
+        if (c.note.empty()) {
+            EXPECT_EQ(*shown, "");
+            continue;
+        }
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t feed; (feed = shown->find('\n', start)) != std::string::npos; start = feed + 1)
+            lines.push_back(shown->substr(start, feed - start));
+        ASSERT_EQ(lines.size(), 3u) << *shown;
+        EXPECT_NE(lines[0].find(" velmora: VELMORA_LOG " + c.path + ": " + c.note), std::string::npos) << lines[0];
+        EXPECT_NE(lines[1].find(" velmora: first line"), std::string::npos) << lines[1];
+        EXPECT_NE(lines[2].find(" velmora: second line"), std::string::npos) << lines[2];
+    }
+
+    auto appended = platform::FileManager::contentsAtPath(file, 1 << 20);
+    ASSERT_TRUE(appended);
+    EXPECT_EQ(appended->rfind("kept\n", 0), 0u) << *appended;
+    EXPECT_NE(appended->find(" velmora: first line\n"), std::string::npos) << *appended;
+    EXPECT_NE(appended->find(" velmora: second line\n"), std::string::npos) << *appended;
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    const std::string onTerminal(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    EXPECT_NE(onTerminal.find(" velmora: first line"), std::string::npos) << onTerminal;
+    EXPECT_NE(onTerminal.find(" velmora: second line"), std::string::npos) << onTerminal;
+    EXPECT_EQ(::read(reader, buffer, sizeof buffer), 0) << "nothing was written to the FIFO read";
+    ::close(slave);
+    ::close(master);
+    ::close(reader);
 }
 
 TEST_F(DebugConsoleTest, LinesFromManyThreadsArriveWholeAndOnceEach) {

@@ -275,4 +275,119 @@ TEST_F(RendererTest, TheCropScreenHasALightStatusBarOverItsBlackMargins) {
     EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default);
 }
 
+// While a screen slides in or out, the screen behind it keeps its navigation bar and its status
+// bar; the sliding screen goes over a bar it has none of, and brings a bar only it has.
+class RendererSlideTest : public RendererTest {
+protected:
+    void SetUp() override {
+        RendererTest::SetUp();
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+        picture = Image::fromSurface(surface);
+        cairo_surface_destroy(surface);
+    }
+    // A screen whose content is green, under a bar of a blue that nothing else has.
+    std::shared_ptr<NavigationController> showStack(const std::shared_ptr<ViewController>& root) {
+        root->view()->setBackgroundColor(Color::rgba(0, 1, 0));
+        auto navigation = std::make_shared<NavigationController>(root);
+        navigation->navigationBar()->setBarTintColor(Color::rgba(0, 0, 1));
+        window->setRootViewController(navigation);
+        return navigation;
+    }
+    // Halfway through a slide: the sliding screen's edge is far from both probes.
+    void halfway() {
+        advance(ViewController::kTransitionDuration / 2);
+        shot = renderer.snapshotScreen(*window);
+    }
+    // The colour under the bar's place (40 points down), at a point from the left.
+    Color barPlaceAt(double x) { return shot->pixelAt(static_cast<int>(x * 2), 80).value_or(Color{}); }
+    static bool isBlue(Color c) { return c.blue > 0.95f && c.red < 0.05f && c.green < 0.05f; }
+    static bool isGreen(Color c) { return c.green > 0.95f && c.red < 0.05f && c.blue < 0.05f; }
+    static bool isBlack(Color c) { return c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f; }
+
+    std::shared_ptr<Image> picture;
+    std::shared_ptr<Image> shot;
+};
+
+TEST_F(RendererSlideTest, TheCropScreenSlidesOverTheBarOfTheScreenBehindBothWays) {
+    auto navigation = showStack(std::make_shared<ViewController>());
+    auto crop = std::make_shared<ImageCropViewController>(picture, ImageCropMode::Custom);
+    auto mask = std::make_shared<BackgroundMask>();  // black from the top to 94.5 points down
+    crop->setDataSource(mask);
+    navigation->pushViewController(crop, true);
+    halfway();
+    EXPECT_TRUE(isBlue(barPlaceAt(10))) << "the bar of the screen behind";
+    EXPECT_TRUE(isBlack(barPlaceAt(310))) << "the crop screen over it";
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default) << "the status bar of the screen behind";
+    advance(ViewController::kTransitionDuration);
+    shot = renderer.snapshotScreen(*window);
+    EXPECT_TRUE(navigation->navigationBar()->isHidden());
+    EXPECT_TRUE(isBlack(barPlaceAt(10)));
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::LightContent);
+
+    navigation->popViewControllerAnimated(true);
+    halfway();
+    EXPECT_TRUE(isBlue(barPlaceAt(10))) << "the bar of the screen shown again";
+    EXPECT_TRUE(isBlack(barPlaceAt(310))) << "the crop screen leaving over it";
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default);
+    advance(ViewController::kTransitionDuration);
+    shot = renderer.snapshotScreen(*window);
+    EXPECT_FALSE(navigation->navigationBar()->isHidden());
+    EXPECT_TRUE(isBlue(barPlaceAt(310)));
+    EXPECT_EQ(navigation->view()->subviews().back(), navigation->navigationBar()) << "the bar on top again";
+}
+
+// The other way round: the screen behind has no bar, the sliding one has.
+class BarlessScreen : public LightScreen {
+public:
+    void viewWillAppear(bool animated) override {
+        ViewController::viewWillAppear(animated);
+        navigationController()->setNavigationBarHidden(true);
+    }
+    void viewWillDisappear(bool animated) override {
+        ViewController::viewWillDisappear(animated);
+        navigationController()->setNavigationBarHidden(false);
+    }
+};
+
+TEST_F(RendererSlideTest, ABarOnlyTheSlidingScreenHasSlidesWithIt) {
+    auto barless = std::make_shared<BarlessScreen>();
+    auto navigation = showStack(barless);
+    ASSERT_TRUE(navigation->navigationBar()->isHidden());
+    auto pushed = std::make_shared<ViewController>();
+    pushed->view()->setBackgroundColor(Color::whiteColor());
+    navigation->pushViewController(pushed, true);
+    halfway();
+    EXPECT_TRUE(isGreen(barPlaceAt(10))) << "the screen behind, barless to its top";
+    EXPECT_TRUE(isBlue(barPlaceAt(310))) << "the bar, with the screen pushed";
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::LightContent);
+    advance(ViewController::kTransitionDuration);
+    shot = renderer.snapshotScreen(*window);
+    EXPECT_TRUE(isBlue(barPlaceAt(10)));
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default);
+
+    navigation->popViewControllerAnimated(true);
+    halfway();
+    EXPECT_TRUE(isGreen(barPlaceAt(10)));
+    EXPECT_TRUE(isBlue(barPlaceAt(310))) << "the bar leaves with its screen";
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::LightContent);
+    advance(ViewController::kTransitionDuration);
+    shot = renderer.snapshotScreen(*window);
+    EXPECT_TRUE(navigation->navigationBar()->isHidden());
+    EXPECT_TRUE(isGreen(barPlaceAt(310)));
+}
+
+TEST_F(RendererSlideTest, AScreenPresentedLeavesTheStatusBarToTheOneBehindUntilItIsUp) {
+    auto navigation = showStack(std::make_shared<ViewController>());
+    auto light = std::make_shared<LightScreen>();
+    navigation->presentViewController(light, true);
+    halfway();
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default);
+    EXPECT_TRUE(isBlue(barPlaceAt(10)));
+    advance(ViewController::kTransitionDuration);
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::LightContent);
+    navigation->dismissViewControllerAnimated(true);
+    EXPECT_EQ(StatusBar::styleFor(*window), StatusBarStyle::Default) << "the screen shown again";
+    advance(ViewController::kTransitionDuration);
+}
+
 }  // namespace
