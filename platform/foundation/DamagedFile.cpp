@@ -24,7 +24,10 @@ void moveCompanions(const std::string& from, const std::string& to,
         if (!FileManager::fileExistsAtPath(source)) continue;
         std::string error;
         if (!FileManager::moveItemAtPath(source, to + std::string(companion), &error))
-            DebugConsole::log(source + " could not go aside with the file it belongs to (" + error + ")");
+            DebugConsole::log(std::string(source)
+                                  .append(" could not go aside with the file it belongs to (")
+                                  .append(error)
+                                  .append(")"));
     }
 }
 
@@ -41,7 +44,9 @@ std::optional<std::string> setDamagedFileAside(const std::string& path,
     const std::string extension = path.substr(split);
     std::string why = "every name for it is taken";
     for (int n = 1; n <= kMostNames; ++n) {
-        const std::string aside = stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + extension;
+        std::string aside = stem;
+        if (n > 1) aside.append("-").append(std::to_string(n));
+        aside.append(extension);
         if (anyTaken(aside, companions)) continue;
         if (FileManager::moveItemAtPath(path, aside, &why)) {
             moveCompanions(path, aside, companions);
