@@ -18,8 +18,8 @@ struct sqlite3_stmt;
 // The monitored servers, kept in the SQLite file "Velmora.sqlite" in the documents folder.
 // One process-wide store, opened once and kept open; used on the main thread.
 //
-// A file found at open that SQLite calls no database or corrupt, or that lacks the servers
-// table with the columns used here, is damaged: it is renamed aside (with its journal and WAL)
+// A file found at open that SQLite calls no database or corrupt, that is empty, or that lacks
+// the servers table with the columns used here, is damaged: it is renamed aside (with its journal and WAL)
 // to Velmora.damaged-YYYYMMDD-HHMMSS.sqlite and a copy of the default takes its place. A file
 // that is only locked or unreadable is used as it is. A statement waits up to kLockWait for
 // another connection's lock before it fails.
