@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Text.h"
@@ -13,6 +17,10 @@
 namespace {
 
 constexpr const char* kDatabaseFile = "Velmora.sqlite";
+// The columns the statements use, as a query that reads no row.
+constexpr const char* kColumnsQuery = "select servername,sectionname,ip,port,sectiondes,serverdes from servers limit 0";
+// Short enough that a lock given up is noticed at once.
+constexpr std::chrono::milliseconds kLockWaitStep{5};
 
 std::mutex& instanceLock() {
     static std::mutex lock;
@@ -22,6 +30,11 @@ std::mutex& instanceLock() {
 RZDBManager*& instance() {
     static RZDBManager* shared = nullptr;
     return shared;
+}
+
+std::function<void()>& lockWaitHook() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 }  // namespace
@@ -69,24 +82,93 @@ void RZDBManager::resetShareDBManagerForTesting() {
     instance() = nullptr;
 }
 
-RZDBManager::RZDBManager() {
-    const std::string path = platform::FileManager::documentPath(kDatabaseFile);
-    if (!platform::FileManager::fileExistsAtPath(path)) {
-        std::string error;
-        auto resource = platform::Bundle::main().pathForResource("Velmora", "sqlite");
-        bool copied = resource && platform::FileManager::copyItemAtPath(*resource, path, &error);
-        if (!resource) error = "no resource Velmora.sqlite in the application's resources";
-        if (copied)
-            platform::NSLog("创建数据成功%@", path);
-        else
-            platform::NSLog("create error : %@", error);
+void RZDBManager::setLockWaitHookForTesting(std::function<void()> hook) { lockWaitHook() = std::move(hook); }
+
+RZDBManager::RZDBManager() : path_(platform::FileManager::documentPath(kDatabaseFile)) {
+    const bool found = platform::FileManager::fileExistsAtPath(path_);
+    if (!found) copyDefault();
+    open();
+    // Checked before any wait is allowed: a lock held by another copy of the program says the
+    // file is a database it can use, and start-up does not wait twice for one lock.
+    if (found) {
+        if (auto why = damage()) setAsideAndStartAfresh(*why);
     }
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    if (db_) sqlite3_busy_handler(db_, &RZDBManager::waitForLock, this);
+}
+
+void RZDBManager::copyDefault() {
+    std::string error;
+    auto resource = platform::Bundle::main().pathForResource("Velmora", "sqlite");
+    bool copied = resource && platform::FileManager::copyItemAtPath(*resource, path_, &error);
+    if (!resource) error = "no resource Velmora.sqlite in the application's resources";
+    if (copied)
+        platform::NSLog("创建数据成功%@", path_);
+    else
+        platform::NSLog("create error : %@", error);
+}
+
+void RZDBManager::open() {
+    if (sqlite3_open(path_.c_str(), &db_) != SQLITE_OK) {
         platform::NSLog("open error");
         noteResult(db_ ? sqlite3_errcode(db_) : SQLITE_NOMEM);
         sqlite3_close(db_);
         db_ = nullptr;
     }
+}
+
+std::optional<std::string> RZDBManager::damage() {
+    if (!db_) return std::nullopt;
+    // SQLite would take an empty file for an empty database and drop a journal beside it unread.
+    std::error_code ec;
+    if (std::filesystem::file_size(path_, ec) == 0 && !ec) return "an empty file, without the servers table";
+    std::string problem = "ok";
+    executeQuery("pragma quick_check", {}, [&problem](const Row& row) {
+        problem = row.textForColumn("quick_check").value_or("");
+        return problem == "ok";
+    });
+    if (!hadError()) executeQuery(kColumnsQuery, {}, [](const Row&) { return false; });
+    switch (lastResultCode_ & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:  // no such table or column
+        return lastError();
+    default: break;
+    }
+    if (hadError()) {
+        platform::DebugConsole::log("Velmora.sqlite could not be checked (" + lastError() + "); used as it is");
+        return std::nullopt;
+    }
+    if (problem == "ok") return std::nullopt;
+    std::replace(problem.begin(), problem.end(), '\n', ' ');
+    return "quick check: " + problem;
+}
+
+void RZDBManager::setAsideAndStartAfresh(const std::string& why) {
+    // Closed first: the file goes with no lock of ours on it, and the fresh one is opened anew.
+    sqlite3_close(db_);
+    db_ = nullptr;
+    std::string error;
+    // Its journal or WAL goes with it, or SQLite would play it into the fresh copy.
+    if (auto aside = platform::setDamagedFileAside(path_, {"-journal", "-wal", "-shm"}, &error)) {
+        platform::DebugConsole::log("Velmora.sqlite is damaged; kept as " + *aside + "; starting with a fresh store (" +
+                                    why + ")");
+        copyDefault();
+    } else {
+        platform::DebugConsole::log("Velmora.sqlite is damaged (" + why + ") and could not be set aside (" + error +
+                                    "); used as it is");
+    }
+    open();
+}
+
+int RZDBManager::waitForLock(void* self, int) {
+    auto& store = *static_cast<RZDBManager*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (!store.lockDeadline_) store.lockDeadline_ = now + kLockWait;
+    if (now >= *store.lockDeadline_) return 0;
+    if (lockWaitHook()) lockWaitHook()();
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(kLockWaitStep, *store.lockDeadline_ - now));
+    return 1;
 }
 
 RZDBManager::~RZDBManager() { sqlite3_close(db_); }
@@ -152,6 +234,7 @@ sqlite3_stmt* RZDBManager::prepare(const char* sql, std::initializer_list<Bindin
         lastErrorMessage_ = "the database is not open";
         return nullptr;
     }
+    lockDeadline_.reset();  // each statement, one call of the store, has a wait of its own
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
     int index = 1;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,16 +17,27 @@ struct sqlite3_stmt;
 
 // The monitored servers, kept in the SQLite file "Velmora.sqlite" in the documents folder.
 // One process-wide store, opened once and kept open; used on the main thread.
+//
+// A file found at open that SQLite calls no database or corrupt, that is empty, or that lacks
+// the servers table with the columns used here, is damaged: it is renamed aside (with its journal and WAL)
+// to Velmora.damaged-YYYYMMDD-HHMMSS.sqlite and a copy of the default takes its place. A file
+// that is only locked or unreadable is used as it is. A statement waits up to kLockWait for
+// another connection's lock before it fails.
 class RZDBManager {
 public:
+    static constexpr std::chrono::milliseconds kLockWait{250};
+
     static RZDBManager& shareDBManager();
     // Tests: forget the process-wide store (closing its connection) so that the next
     // shareDBManager() opens one for the current home folder. Earlier references dangle.
     static void resetShareDBManagerForTesting();
+    // Tests: called each time a statement waits for another connection's lock, before the pause.
+    // None to stop.
+    static void setLockWaitHookForTesting(std::function<void()> hook);
 
     // Opens the store of the current documents folder, copying the default database there
-    // first when the file is missing. Tests may make their own; the application uses the
-    // shared one.
+    // first when the file is missing, and setting a damaged one aside. Tests may make their own;
+    // the application uses the shared one.
     RZDBManager();
     ~RZDBManager();
     RZDBManager(const RZDBManager&) = delete;
@@ -52,6 +65,14 @@ private:
     using Binding = std::variant<std::monostate, std::string, std::int64_t>;
     class Row;
 
+    void copyDefault();
+    void open();
+    // Why the open file cannot serve as the store; none when it can, or when that cannot be told
+    // (locked, unreadable).
+    std::optional<std::string> damage();
+    void setAsideAndStartAfresh(const std::string& why);
+    static int waitForLock(void* self, int attempts);
+
     // A missing text is bound as SQL NULL.
     static Binding text(const ServerObject::Text& value);
 
@@ -64,7 +85,10 @@ private:
     void noteResult(int code);
     std::string lastError() const;
 
+    std::string path_;
     sqlite3* db_ = nullptr;
+    // When the current statement stops waiting for a lock; set at its first wait.
+    std::optional<std::chrono::steady_clock::time_point> lockDeadline_;
     int lastResultCode_ = 0;
     std::string lastErrorMessage_;
 };

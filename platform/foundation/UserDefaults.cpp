@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/DamagedFile.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
 
@@ -56,21 +56,12 @@ void UserDefaults::load() {
 
 void UserDefaults::setDamagedFileAside(const std::string& why) {
     // A damaged store starts empty and the next flush replaces it, so what could still be
-    // mended by hand is renamed aside first, under the date it was found. A rename, never a
-    // copy: the file may be as large as a disk.
-    const std::string stem = path_.substr(0, path_.rfind(".json")) + ".damaged-" +
-                             DateFormatter("yyyyMMdd-HHmmss").stringFromDate(dateNow());
-    std::string error = "every name for it is taken";
-    for (int n = 1; n <= 100; ++n) {
-        const std::string aside = stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".json";
-        if (FileManager::fileExistsAtPath(aside)) continue;
-        if (FileManager::moveItemAtPath(path_, aside, &error)) {
-            std::string line = "Preferences.json is damaged; kept as ";
-            line.append(aside).append("; starting with empty settings (").append(why).append(")");
-            DebugConsole::log(line);
-            return;
-        }
-        if (!FileManager::fileExistsAtPath(aside)) break;  // taken meanwhile: try the next name
+    // mended by hand is set aside first.
+    std::string error;
+    if (auto aside = platform::setDamagedFileAside(path_, {}, &error)) {
+        DebugConsole::log("Preferences.json is damaged; kept as " + *aside + "; starting with empty settings (" + why +
+                          ")");
+        return;
     }
     keepFile_ = true;
     DebugConsole::log("Preferences.json is damaged (" + why + ") and could not be set aside (" + error +

@@ -555,15 +555,17 @@ TEST_F(RefusedSelectionTest, StoreLockedByAnotherProcess) {
         });
 }
 
-TEST_F(RefusedSelectionTest, DamagedStoreIsLeftAsItWas) {
+TEST_F(MainScreenTest, DamagedStoreIsSetAsideAndTheNextSelectionIsStored) {
     const std::string damaged(4096, 'x');
     writeFile(platform::FileManager::documentPath("Velmora.sqlite"), damaged);
     showMainScreen();
+    EXPECT_TRUE(screen->currentMonitorServerList().empty());
     screen->didAddNewCitys({makeServer("New", "Beta", 3)});
-    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
-    EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(platform::FileManager::contentsAtPath(platform::FileManager::documentPath("Velmora.sqlite"), 1 << 20),
-              damaged);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"New"});
+    const std::string aside =
+        platform::FileManager::documentPath("Velmora.damaged-" + velmora::test::localDateNow() + ".sqlite");
+    EXPECT_EQ(platform::FileManager::contentsAtPath(aside, 1 << 20), damaged);
 }
 
 TEST_F(MainScreenTest, GameButtonPushesOneGameScreenOnlyWithValidIdentity) {

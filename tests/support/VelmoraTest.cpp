@@ -1,5 +1,6 @@
 #include "tests/support/VelmoraTest.h"
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,15 @@
 #include "platform/foundation/RunLoop.h"
 
 namespace velmora::test {
+
+std::string localDateNow() {
+    const std::time_t now = static_cast<std::time_t>(platform::RunLoop::main().wallNow());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &local);
+    return date;
+}
 
 void VelmoraTest::SetUp() { environment_.emplace(); }
 

@@ -12,6 +12,9 @@
 
 namespace velmora::test {
 
+// The run loop's date and time as a damaged file set aside is named after it: YYYYMMDD-HHMMSS.
+std::string localDateNow();
+
 // A test in its own scoped environment (a private home folder, fresh shared objects, the debug
 // console captured). Tests that need time call useManualClock().
 class VelmoraTest : public ::testing::Test {

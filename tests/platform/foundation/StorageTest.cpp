@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,18 +25,9 @@
 using platform::FileManager;
 using platform::UserDefaults;
 using platform::Value;
+using velmora::test::localDateNow;
 
 class StorageTest : public velmora::test::VelmoraTest {};
-
-// The run loop's date and time as a damaged settings file's copy is named after it.
-std::string localDateNow() {
-    const std::time_t now = static_cast<std::time_t>(platform::RunLoop::main().wallNow());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[32];
-    std::strftime(date, sizeof date, "%Y%m%d-%H%M%S", &local);
-    return date;
-}
 
 TEST_F(StorageTest, UnsetKeysReadZeroFalseAndNone) {
     auto& d = UserDefaults::standard();
