@@ -12,24 +12,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/foundation/Text.h"
+
 namespace velmora::test {
-
-namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
-           });
-}
-
-std::string_view trimmed(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
 
 RequestGate::RequestGate(std::size_t readLimit, std::size_t bodyLimit, Ready ready)
     : readLimit_(readLimit), bodyLimit_(bodyLimit), ready_(std::move(ready)) {
@@ -76,11 +61,11 @@ bool RequestGate::isWhole(std::string_view bytes, std::size_t bodyLimit) {
         const std::string_view line = headers.substr(0, end);
         headers.remove_prefix(end == std::string_view::npos ? headers.size() : end + 1);
         const auto colon = line.find(':');
-        const std::string_view name = line.substr(0, colon);
-        if (sameName(name, "Transfer-Encoding") || sameName(name, "Expect")) return true;
-        if (sameName(name, "Content-Length") && colon != std::string_view::npos) {
+        const std::string lowerName = platform::asciiLowercase(line.substr(0, colon));
+        if (lowerName == "transfer-encoding" || lowerName == "expect") return true;
+        if (lowerName == "content-length" && colon != std::string_view::npos) {
             ++lengths;
-            length = trimmed(line.substr(colon + 1));
+            length = platform::trimmed(line.substr(colon + 1), " \t\r");
         }
     }
     if (lengths != 1 || length.empty() || length.size() > 18 ||
