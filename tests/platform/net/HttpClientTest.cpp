@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlTransfer.h"
@@ -181,21 +182,30 @@ TEST_F(HttpClientTest, AtMostSixtyFourTransfersRunInAll) {
 TEST_F(HttpClientTest, ABurstReachesAHostSixAtATime) {
     // Time stands still, so no transfer counts as stalled however slowly the machine runs.
     useManualClock();
-    std::atomic<int> inside{0}, most{0};
-    server_.post("/board/user/register.json", [&](const httplib::Request&, httplib::Response& r) {
-        int now = ++inside;
-        int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {}
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        --inside;
+    // The first requests are held until six are at the service together (the bound is only
+    // for a client that never sends six), then every request is answered at once.
+    struct Service {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0;
+        int most = 0;
+    };
+    auto service = std::make_shared<Service>();  // handlers may outlive a failed test
+    server_.post("/board/user/register.json", [service](const httplib::Request&, httplib::Response& r) {
+        std::unique_lock lock(service->mutex);
+        service->most = std::max(service->most, ++service->inside);
+        service->changed.notify_all();
+        service->changed.wait_for(lock, std::chrono::seconds(30),
+                                  [&] { return service->most >= HttpClient::kConnectionsPerHost; });
+        --service->inside;
         r.set_content("{}", "application/json");
     });
     const int posted = 40;
     for (int i = 0; i < posted; ++i) post("/board/user/register.json");
     ASSERT_TRUE(runUntil([&] { return replies_->count() == posted; }, 30.0));
     for (const auto& r : replies_->replies) EXPECT_EQ(r->statusCode, 200) << r->error;
-    EXPECT_LE(most, HttpClient::kConnectionsPerHost);
-    EXPECT_GE(most, 2) << "requests do run side by side";
+    std::lock_guard lock(service->mutex);
+    EXPECT_EQ(service->most, HttpClient::kConnectionsPerHost);
 }
 
 TEST_F(HttpClientTest, ARedirectIsAFailedReplyAndIsNotFollowed) {

@@ -161,20 +161,19 @@ TEST_F(HttpRequestTest, NoConnectionAndTimeOutFailWithStatusZero) {
     EXPECT_FALSE(refused->responseText());
     EXPECT_TRUE(logged("失败: TestRequest code:0  地址:user/test.json  结果:(null)"));
 
-    // The test setting shortens the 60 seconds; the service answers only after the test.
+    // The test setting shortens the 60 seconds; the service answers only after the test. An
+    // outcome within send()'s wait, half the default, is the setting's doing.
     ResourceOverlay::setInfo(home() + "/info.json", Value(platform::ValueMap{{"HTTPRequestTimeout", Value(0.5)}}));
     EXPECT_DOUBLE_EQ(HttpClient::timeout(), 0.5);
     HttpClient::shared().setBaseUrl(server_.url("/board/"));
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     server_.post("/board/user/test.json", [released](const httplib::Request&, httplib::Response& r) {
-        released.wait_for(std::chrono::seconds(10));
+        released.wait_for(std::chrono::seconds(60));
         r.set_content("{}", "application/json");
     });
-    auto start = std::chrono::steady_clock::now();
     auto slow = std::make_shared<TestRequest>(TestRequest::Arguments{});
-    EXPECT_EQ(send(slow, 5.0).failures, 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(send(slow, HttpClient::kTimeout / 2).failures, 1);
     EXPECT_EQ(slow->statusCode(), 0);
     release->set_value();
 }

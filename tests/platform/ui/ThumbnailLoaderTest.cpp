@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +19,10 @@ namespace {
 
 // Decodes that stand at a gate until the test opens it; records which files were begun, in
 // order, and the most that ran at once. Files named "*.bad" are no pictures.
+//
+// The loader hands files out in the wanted order, under its lock, but each decode reaches the
+// gate on its own thread: files handed out together may be begun in any order. Tests compare
+// such a batch as a set (begunSince).
 class GatedDecodes {
 public:
     ThumbnailLoader::Decoder decoder(const std::shared_ptr<GatedDecodes>& self) {
@@ -38,6 +43,14 @@ public:
     std::vector<std::string> begun() {
         std::lock_guard lock(mutex_);
         return begun_;
+    }
+    // The files begun from the `first`th on, sorted.
+    std::vector<std::string> begunSince(size_t first) {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> batch(begun_.begin() + static_cast<std::ptrdiff_t>(std::min(first, begun_.size())),
+                                       begun_.end());
+        std::sort(batch.begin(), batch.end());
+        return batch;
     }
     int mostAtOnce() {
         std::lock_guard lock(mutex_);
@@ -79,6 +92,7 @@ protected:
         gate->open();
         busy->open();
         ThumbnailLoader::decodeQueue().waitUntilIdle();
+        DispatchQueue::global().waitUntilIdle();
         advance(0);
         VelmoraTest::TearDown();
     }
@@ -106,16 +120,16 @@ TEST_F(ThumbnailLoaderTest, ThreeDecodeAtOnceMostWantedFirstWhileTheGlobalQueueI
     auto loader = makeLoader();
     loader->want({"a", "b", "c", "d", "e.bad"});
     ASSERT_TRUE(gate->waitForWaiting(3));
-    EXPECT_EQ(gate->begun(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(gate->begunSince(0), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(loader->decodesStarted(), 3u);
     EXPECT_EQ(loader->cachedCount(), 0u) << "nothing is handed over before its decode ends";
 
     finishDecodes();  // with the global queue still held
-    EXPECT_EQ(gate->begun(), (std::vector<std::string>{"a", "b", "c", "d", "e.bad"}));
+    EXPECT_EQ(gate->begunSince(3), (std::vector<std::string>{"d", "e.bad"}));
     EXPECT_EQ(gate->mostAtOnce(), ThumbnailLoader::kConcurrentDecodes);
     EXPECT_EQ(loader->cachedCount(), 5u);
     std::sort(heard.begin(), heard.end());
-    EXPECT_EQ(heard, gate->begun());
+    EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "c", "d", "e.bad"}));
     ASSERT_TRUE(loader->thumbnail("a"));
     EXPECT_EQ(loader->thumbnail("a")->pixelWidth(), 8);
     EXPECT_FALSE(loader->thumbnail("e.bad"));
@@ -127,10 +141,11 @@ TEST_F(ThumbnailLoaderTest, WantReplacesTheFilesStillWaiting) {
     auto loader = makeLoader();
     loader->want({"a", "b", "c", "d", "e"});
     ASSERT_TRUE(gate->waitForWaiting(3));
+    EXPECT_EQ(gate->begunSince(0), (std::vector<std::string>{"a", "b", "c"}));
     // d and e are no longer wanted; a, being decoded, is not begun again; f comes after it.
     loader->want({"a", "f"});
     finishDecodes();
-    EXPECT_EQ(gate->begun(), (std::vector<std::string>{"a", "b", "c", "f"}));
+    EXPECT_EQ(gate->begunSince(3), (std::vector<std::string>{"f"}));
     EXPECT_EQ(loader->decodesStarted(), 4u);
     EXPECT_FALSE(loader->thumbnail("d"));
     EXPECT_FALSE(loader->isUnreadable("d")) << "never tried";
@@ -176,7 +191,7 @@ TEST_F(ThumbnailLoaderTest, ALoaderLetGoWhileDecodingBeginsNothingMoreAndHearsNo
     loader.reset();
     EXPECT_TRUE(gone.expired());
     finishDecodes();
-    EXPECT_EQ(gate->begun(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(gate->begunSince(0), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(heard.empty());
 }
 
