@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <csignal>
 #include <iostream>
 #include <memory>
@@ -7,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/MallocSettings.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Application.h"
@@ -15,10 +14,7 @@
 // velmora [--headless] [--script FILE]: the application in a desktop window, or headless
 // driven by commands.
 int main(int argc, char** argv) {
-    // One malloc arena for every thread: replies are parsed off the main thread, and memory one
-    // thread frees in an arena of its own is lost to the others (3 MB more at the peak of a
-    // 10,000-row leaderboard). The threads are few; a phone's memory is not plentiful.
-    ::mallopt(M_ARENA_MAX, 1);
+    platform::applyMallocSettings();
     // Past a file-size limit a write fails with EFBIG, as on a full disk, and the writer keeps the
     // old file; by default the signal would end the program instead.
     std::signal(SIGXFSZ, SIG_IGN);

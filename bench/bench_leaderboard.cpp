@@ -17,7 +17,7 @@
 // Beside each, Python's json.loads of the same body, timed in a python3 child in the same run.
 // Targets: the tap's own main-thread turn within 50 ms; the open within 3x (10,000 rows) and 2x
 // (100,000 rows) of Python's parse; the main run loop never held up longer than 50 ms; the open's peak memory within 2x
-// Python's for the same body (the program keeps one malloc arena, as the application does); a reopen, whose rows come
+// Python's for the same body (the program sets malloc up as the application does); a reopen, whose rows come
 // from the cache, no slower than the first open. VELMORA_BENCH_OPEN_ROWS=N and VELMORA_BENCH_OPEN_RUNS=N narrow a run;
 // VELMORA_BENCH_DEBUG=1 prints each stall over 20 ms and the time of the frame drawn.
 #include <benchmark/benchmark.h>
@@ -35,6 +35,7 @@
 #include "leaderboard/RegisterApi.h"
 #include "platform/crypto/MD5.h"
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/MallocSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/HttpClient.h"
@@ -114,7 +115,7 @@ BENCHMARK(BM_SynchronousCurlPeer)->Unit(benchmark::kMillisecond)->UseRealTime()-
 void reportLeaderboardOpen();
 
 int main(int argc, char** argv) {
-    ::mallopt(M_ARENA_MAX, 1);  // as the application does at start
+    platform::applyMallocSettings();  // as the application does at start
     // First, before any thread runs, since each open is measured in a process forked for it.
     reportLeaderboardOpen();
     std::string home = velmora::test::makeTempDir("velmora-bench-leaderboard");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/foundation/DebugConsole.h"
+#include "platform/foundation/MallocSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/shell/Renderer.h"
 #include "platform/ui/Image.h"
@@ -320,6 +321,7 @@ void reportChoice(platform::Renderer& renderer, const std::string& path, const c
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::applyMallocSettings();  // as the application does at start
     const std::string home = velmora::test::makeTempDir("velmora-bench-picker");
     setenv("VELMORA_HOME", home.c_str(), 1);
     platform::DebugConsole::setQuiet(true);

@@ -22,6 +22,7 @@
 #include "monitor/ServerObject.h"
 #include "platform/foundation/DebugConsole.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/MallocSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/sdk/SdkClasses.h"
 #include "platform/shell/Renderer.h"
@@ -182,6 +183,7 @@ void measureWindowApplication(const std::string& home) {
 void reportBigPhoto(const std::map<std::string, double>& medianMs, const std::string& home);
 
 int main(int argc, char** argv) {
+    platform::applyMallocSettings();  // as the application does at start
     std::string home = velmora::test::makeTempDir("velmora-bench-render");
     setenv("VELMORA_HOME", home.c_str(), 1);
     platform::DebugConsole::setQuiet(true);
