@@ -269,12 +269,13 @@ void HttpRequest::finish(HttpReply reply, const Prepared& prepared, Callback suc
         // Through the console's queue, behind a large line, in the order the replies came.
         consoleQueue().async([self = std::move(self), outcome = std::move(outcome), success = std::move(success),
                               failure = std::move(failure)]() mutable {
-            Value leftover = std::move(outcome.parsed.leftover);
+            // What the Model left of the parsed reply goes first: freed beside the hand-over, it
+            // would hold the one malloc heap while the main thread fills the screen.
+            outcome.parsed.leftover = Value();
             DispatchQueue::main().async([self = std::move(self), outcome = std::move(outcome),
                                          success = std::move(success), failure = std::move(failure)]() mutable {
                 self->handOver(std::move(outcome), std::move(success), std::move(failure));
             });
-            // What the Model left of the parsed reply goes here, after the hand-over.
         });
     });
 }

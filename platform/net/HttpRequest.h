@@ -107,7 +107,7 @@ public:
         // The parsed reply when no Model was asked for; the Model when one was and it was made.
         std::shared_ptr<const Value> json;
         std::shared_ptr<void> model;
-        // What the Model left of the parsed reply: let go after the hand-over, off the main thread.
+        // What the Model left of the parsed reply: let go off the main thread, before the hand-over.
         Value leftover;
     };
     // The body decoded in the declared character set (UTF-8 when none); none when the reply is
