@@ -7,6 +7,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/shell/StatusBar.h"
+#include "platform/ui/ImageSurface.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -135,6 +136,8 @@ cairo_surface_t* Renderer::ensureScreenSurface() {
     Size size = Screen::mainScreen().bounds().size;
     int w = static_cast<int>(std::lround(size.width * scale_));
     int h = static_cast<int>(std::lround(size.height * scale_));
+    if (!screen_) screen_ = newImageSurface(w, h);
+    // Refused, cairo's own surface in an error state draws nothing and keeps the loop going.
     if (!screen_) screen_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     return screen_;
 }
@@ -162,7 +165,8 @@ std::shared_ptr<Image> Renderer::snapshotView(View& view) const {
     const Rect bounds = view.presentationBounds();
     int w = std::max(1, static_cast<int>(std::ceil(bounds.width() * scale_)));
     int h = std::max(1, static_cast<int>(std::ceil(bounds.height() * scale_)));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* surface = newImageSurface(w, h);
+    if (!surface) return nullptr;
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale_, scale_);
     // Place the view so that its untransformed bounds fill the picture.

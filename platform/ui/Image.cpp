@@ -17,6 +17,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/ImageSurface.h"
 
 namespace platform {
 
@@ -33,15 +34,6 @@ bool sizeAcceptable(long long w, long long h) {
 std::uint32_t premultiplied(unsigned r, unsigned g, unsigned b, unsigned a) {
     auto mul = [a](unsigned c) { return (c * a + 127) / 255; };
     return (a << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
-}
-
-cairo_surface_t* newSurface(int w, int h) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(s);
-        return nullptr;
-    }
-    return s;
 }
 
 std::uint32_t* row(cairo_surface_t* s, int y) {
@@ -149,7 +141,7 @@ bool isJpeg(const std::uint8_t* b, size_t size) { return size >= 3 && b[0] == 0x
 
 // Rows are decoded straight into the surface's memory.
 cairo_surface_t* decodeWholePng(png_image& image, const std::vector<std::uint8_t>& bytes) {
-    cairo_surface_t* s = newSurface(static_cast<int>(image.width), static_cast<int>(image.height));
+    cairo_surface_t* s = newImageSurface(static_cast<int>(image.width), static_cast<int>(image.height));
     if (!s) {
         png_image_free(&image);
         return nullptr;
@@ -211,7 +203,7 @@ bool runPngStream(PngStream& d, PixelSize target) {
     png_set_add_alpha(d.png, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(d.png, d.info);
     if (png_get_rowbytes(d.png, d.info) != static_cast<size_t>(width) * 4) return false;
-    d.surface = newSurface(static_cast<int>(target.width), static_cast<int>(target.height));
+    d.surface = newImageSurface(static_cast<int>(target.width), static_cast<int>(target.height));
     if (!d.surface) return false;
     cairo_surface_flush(d.surface);
     d.line.resize(static_cast<size_t>(width) * 4);
@@ -252,7 +244,7 @@ bool isInterlacedPng(const std::vector<std::uint8_t>& bytes) {
 
 // A reduced copy of a whole decoded picture; the whole one is released.
 cairo_surface_t* reducedCopy(cairo_surface_t* whole, PixelSize target) {
-    cairo_surface_t* s = newSurface(static_cast<int>(target.width), static_cast<int>(target.height));
+    cairo_surface_t* s = newImageSurface(static_cast<int>(target.width), static_cast<int>(target.height));
     if (s) {
         cairo_surface_flush(s);
         const int w = cairo_image_surface_get_width(whole), h = cairo_image_surface_get_height(whole);
@@ -372,7 +364,7 @@ bool runJpegDecode(JpegDecode& d, const std::vector<std::uint8_t>& bytes, std::o
     const int width = static_cast<int>(d.info.output_width), height = static_cast<int>(d.info.output_height);
     target.width = std::min<long long>(target.width, width);
     target.height = std::min<long long>(target.height, height);
-    d.surface = newSurface(static_cast<int>(target.width), static_cast<int>(target.height));
+    d.surface = newImageSurface(static_cast<int>(target.width), static_cast<int>(target.height));
     if (!d.surface) {
         jpeg_destroy_decompress(&d.info);
         return false;
@@ -580,7 +572,7 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
     if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
     int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     if (!sizeAcceptable(w, h)) return nullptr;
-    cairo_surface_t* copy = newSurface(w, h);
+    cairo_surface_t* copy = newImageSurface(w, h);
     if (!copy) return nullptr;
     cairo_t* cr = cairo_create(copy);
     cairo_set_source_surface(cr, surface, 0, 0);
@@ -592,7 +584,7 @@ std::shared_ptr<Image> Image::fromSurface(cairo_surface_t* surface, double scale
 
 std::shared_ptr<Image> Image::filled(int pixelWidth, int pixelHeight, Color color, double scale) {
     if (!sizeAcceptable(pixelWidth, pixelHeight)) return nullptr;
-    cairo_surface_t* s = newSurface(pixelWidth, pixelHeight);
+    cairo_surface_t* s = newImageSurface(pixelWidth, pixelHeight);
     if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
@@ -628,7 +620,7 @@ std::shared_ptr<Image> Image::imageWithRenderingMode(RenderingMode mode) const {
 }
 
 std::shared_ptr<Image> Image::tinted(Color color) const {
-    cairo_surface_t* s = newSurface(pixelWidth(), pixelHeight());
+    cairo_surface_t* s = newImageSurface(pixelWidth(), pixelHeight());
     if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
@@ -645,7 +637,7 @@ std::shared_ptr<Image> Image::cropped(Rect rect) const {
     int x1 = std::clamp(static_cast<int>(std::ceil(rect.maxX() * scale_)), 0, pixelWidth());
     int y1 = std::clamp(static_cast<int>(std::ceil(rect.maxY() * scale_)), 0, pixelHeight());
     if (x1 <= x0 || y1 <= y0) return nullptr;
-    cairo_surface_t* s = newSurface(x1 - x0, y1 - y0);
+    cairo_surface_t* s = newImageSurface(x1 - x0, y1 - y0);
     if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_set_source_surface(cr, surface_, -x0, -y0);
@@ -663,7 +655,7 @@ std::shared_ptr<Image> Image::regionScaled(Rect pixelRect, int pixelWidth, int p
         part->mode_ = mode_;
         return part;
     }
-    s = newSurface(pixelWidth, pixelHeight);
+    s = newImageSurface(pixelWidth, pixelHeight);
     if (!s) return nullptr;
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, pixelWidth / pixelRect.width(), pixelHeight / pixelRect.height());
