@@ -21,7 +21,6 @@
 // from the cache, no slower than the first open. VELMORA_BENCH_OPEN_ROWS=N and VELMORA_BENCH_OPEN_RUNS=N narrow a run;
 // VELMORA_BENCH_DEBUG=1 prints each stall over 20 ms and the time of the frame drawn.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -150,6 +150,27 @@ protected:
         return json.is_object() && json.contains("list") ? json["list"] : nlohmann::json::array();
     }
 
+    using Connections = std::vector<std::unique_ptr<RawConnection>>;
+
+    // Opens `count` connections to the service, each of which sends `start` and no more.
+    void connectSending(int count, const std::string& start, Connections& into) {
+        for (int i = 0; i < count; ++i) {
+            into.push_back(std::make_unique<RawConnection>(service_->port()));
+            ASSERT_TRUE(into.back()->connected());
+            ASSERT_TRUE(into.back()->send(start));
+        }
+    }
+
+    // How many of `connections` the service closes, waiting up to `seconds` on each in turn.
+    static int closedWithin(Connections& connections, double seconds) {
+        int closed = 0;
+        for (auto& c : connections) {
+            c->receive(seconds);
+            closed += c->closedByService() ? 1 : 0;
+        }
+        return closed;
+    }
+
     std::string salt_;
     std::unique_ptr<LeaderboardService> service_;
 };
@@ -346,12 +367,9 @@ TEST_F(LeaderboardServiceGuardTest, SlowClientsDoNotStarveAListAndAreClosedAtThe
     // A hundred clients that send the start of a request and then a byte now and then, so
     // that no single read ever waits long.
     constexpr int kSlow = 100;
-    std::vector<std::unique_ptr<RawConnection>> slow;
-    for (int i = 0; i < kSlow; ++i) {
-        slow.push_back(std::make_unique<RawConnection>(service_->port()));
-        ASSERT_TRUE(slow.back()->connected());
-        ASSERT_TRUE(slow.back()->send("POST /korvethboard/user/list.json HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "));
-    }
+    Connections slow;
+    ASSERT_NO_FATAL_FAILURE(
+        connectSending(kSlow, "POST /korvethboard/user/list.json HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ", slow));
     std::atomic<bool> trickling{true};
     std::thread trickle([&] {
         while (trickling) {
@@ -366,11 +384,7 @@ TEST_F(LeaderboardServiceGuardTest, SlowClientsDoNotStarveAListAndAreClosedAtThe
 
     // Each slow client, still trickling, is closed once its request has taken longer than the
     // deadline: waited for on each connection in turn.
-    int closed = 0;
-    for (auto& c : slow) {
-        c->receive(30.0);
-        closed += c->closedByService() ? 1 : 0;
-    }
+    const int closed = closedWithin(slow, 30.0);
     trickling = false;
     trickle.join();
     EXPECT_EQ(closed, kSlow);
@@ -381,39 +395,23 @@ TEST_F(LeaderboardServiceGuardTest, SlowClientsDoNotStarveAListAndAreClosedAtThe
 TEST_F(LeaderboardServiceGuardTest, ClientsThatSendOnlyARequestLineHoldNoWorker) {
     start(3600);  // were they holding workers, the list would wait this long
     ASSERT_EQ(upload("east", "a").status, 200);
-    std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < 2 * LeaderboardService::kWorkers; ++i) {
-        idle.push_back(std::make_unique<RawConnection>(service_->port()));
-        ASSERT_TRUE(idle.back()->connected());
-        ASSERT_TRUE(idle.back()->send("POST /korvethboard/user/list.json HTTP/1.1\r\n"));
-    }
+    Connections idle;
+    ASSERT_NO_FATAL_FAILURE(
+        connectSending(2 * LeaderboardService::kWorkers, "POST /korvethboard/user/list.json HTTP/1.1\r\n", idle));
     EXPECT_EQ(list().size(), 1u);
     // A service that stops closes the connections it still holds.
     service_.reset();
-    int closed = 0;
-    for (auto& c : idle) {
-        c->receive(10.0);
-        closed += c->closedByService() ? 1 : 0;
-    }
-    EXPECT_EQ(closed, 2 * LeaderboardService::kWorkers);
+    EXPECT_EQ(closedWithin(idle, 10.0), 2 * LeaderboardService::kWorkers);
 }
 
 TEST_F(LeaderboardServiceGuardTest, AClientThatSendsOnlyARequestLineIsClosedAtTheDeadlineWhileAListAnswers) {
     start(0.5);
     ASSERT_EQ(upload("east", "a").status, 200);
-    std::vector<std::unique_ptr<RawConnection>> idle;
-    for (int i = 0; i < LeaderboardService::kWorkers + 1; ++i) {
-        idle.push_back(std::make_unique<RawConnection>(service_->port()));
-        ASSERT_TRUE(idle.back()->connected());
-        ASSERT_TRUE(idle.back()->send("POST /korvethboard/user/list.json HTTP/1.1\r\n"));
-    }
+    Connections idle;
+    ASSERT_NO_FATAL_FAILURE(
+        connectSending(LeaderboardService::kWorkers + 1, "POST /korvethboard/user/list.json HTTP/1.1\r\n", idle));
     EXPECT_EQ(list().size(), 1u);
-    int closed = 0;
-    for (auto& c : idle) {
-        c->receive(30.0);
-        closed += c->closedByService() ? 1 : 0;
-    }
-    EXPECT_EQ(closed, LeaderboardService::kWorkers + 1);
+    EXPECT_EQ(closedWithin(idle, 30.0), LeaderboardService::kWorkers + 1);
     EXPECT_EQ(list().size(), 1u);
 }
 
